@@ -1,0 +1,78 @@
+# Build helpers shared by every module.
+
+set(KORVELLE_WARNINGS -Wall -Wextra)
+if(KORVELLE_WERROR)
+  list(APPEND KORVELLE_WARNINGS -Werror)
+endif()
+
+if(KORVELLE_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KORVELLE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Where the build registers its components (the build tree's class registry).
+set(KORVELLE_CLASSES_FILE ${CMAKE_BINARY_DIR}/lib/korvelle-classes.ini)
+
+# korvelle_target_defaults(<target>): warnings and include root for our own code.
+function(korvelle_target_defaults target)
+  target_compile_options(${target} PRIVATE ${KORVELLE_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# korvelle_component(<target> SOURCES ... [LIBS ...])
+# A component library loaded at run time through the component layer. It is registered
+# into the build tree's class registry after every build, and into the installed one
+# by `cmake --install`.
+function(korvelle_component target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  korvelle_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE korvelle_platform ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "lib")
+  add_dependencies(${target} kvregsvr)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env KORVELLE_CLASSES=${KORVELLE_CLASSES_FILE}
+            $<TARGET_FILE:kvregsvr> $<TARGET_FILE:${target}>
+    COMMENT "Registering ${target}")
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvelle)
+  install(CODE "execute_process(COMMAND \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kvregsvr
+      \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/korvelle/$<TARGET_FILE_NAME:${target}>
+      COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+
+# korvelle_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [GUI])
+# A GoogleTest executable; every test runs in its own process with its own private
+# registry, namespace and cache (set up by the shared test main). GUI tests get a
+# QApplication; tests labelled xvfb need a real X server and run under xvfb-run.
+function(korvelle_test target)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  korvelle_target_defaults(${target})
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE korvelle_test_main_gui)
+  else()
+    target_link_libraries(${target} PRIVATE korvelle_test_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(env "KORVELLE_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if("xvfb" IN_LIST ARG_LABELS)
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  else()
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(props ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

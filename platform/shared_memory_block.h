@@ -1,0 +1,34 @@
+#pragma once
+// A named block of memory shared by every process that opens the same name. The first live
+// user finds it zeroed; later users see what is in it. A block whose users all died counts
+// as having no live user and is zeroed again. Users hold a shared lock on a file beside the
+// block; the kernel drops it when a process dies.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace korvelle {
+
+class SharedMemoryBlock {
+ public:
+  // Nothing when the block cannot be created or mapped.
+  static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size);
+  ~SharedMemoryBlock();
+  SharedMemoryBlock(const SharedMemoryBlock&) = delete;
+  SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;
+
+  void* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Whether this user was the first live one (and so zeroed it).
+  bool zeroed() const { return zeroed_; }
+
+ private:
+  SharedMemoryBlock(void* data, std::size_t size, int userLock, bool zeroed)
+      : data_(data), size_(size), userLock_(userLock), zeroed_(zeroed) {}
+  void* data_;
+  std::size_t size_;
+  int userLock_;
+  bool zeroed_;
+};
+
+}  // namespace korvelle

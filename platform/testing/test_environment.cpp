@@ -1,0 +1,53 @@
+#include "platform/testing/test_environment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace korvelle::testing {
+namespace {
+
+std::string MakeTempDir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/korvelle-test-XXXXXX";
+  if (!mkdtemp(base.data())) throw std::runtime_error("mkdtemp failed");
+  return base;
+}
+
+struct Environment {
+  Environment() : dir(MakeTempDir()) {
+    const auto sub = [&](const char* name) {
+      const std::string p = dir + "/" + name;
+      std::filesystem::create_directories(p);
+      return p;
+    };
+    setenv("KORVELLE_REGISTRY", (dir + "/registry.ini").c_str(), 1);
+    setenv("KORVELLE_NAMESPACE", ("test-" + dir.substr(dir.rfind('-') + 1)).c_str(), 1);
+    setenv("XDG_CACHE_HOME", sub("cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", sub("config").c_str(), 1);
+    setenv("HOME", sub("home").c_str(), 1);
+    setenv("KORVELLE_AUDIO_SINK", "fakesink", 0);
+  }
+  ~Environment() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string dir;
+};
+
+Environment& Env() {
+  static Environment env;
+  return env;
+}
+
+}  // namespace
+
+const std::string& TempDir() { return Env().dir; }
+
+std::string BuildDir() {
+  const char* b = std::getenv("KORVELLE_BUILD_DIR");
+  return b ? b : "";
+}
+
+}  // namespace korvelle::testing

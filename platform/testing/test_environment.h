@@ -1,0 +1,14 @@
+#pragma once
+// Every test process runs with its own registry file, namespace, cache, config and home,
+// all under one temporary folder that is removed at exit, so that tests never touch the
+// user's settings and parallel tests never share a named object.
+#include <string>
+
+namespace korvelle::testing {
+
+// The process's temporary folder (created by the test main).
+const std::string& TempDir();
+// The build tree (for tools such as the media generator): KORVELLE_BUILD_DIR.
+std::string BuildDir();
+
+}  // namespace korvelle::testing

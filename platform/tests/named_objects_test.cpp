@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "platform/named_event.h"
+#include "platform/shared_memory_block.h"
+#include "platform/single_instance_lock.h"
+
+using korvelle::NamedEvent;
+using korvelle::SharedMemoryBlock;
+using korvelle::SingleInstanceLock;
+
+namespace {
+
+// Runs fn in a child process that then waits to be killed; returns its pid once fn is done.
+template <class Fn>
+pid_t SpawnHolder(Fn fn) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    fn();
+    char ok = 1;
+    (void)!write(fds[1], &ok, 1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char ok = 0;
+  (void)!read(fds[0], &ok, 1);
+  close(fds[0]);
+  return pid;
+}
+
+void KillHard(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Runs fn in a child process and returns its exit status.
+template <class Fn>
+int RunChild(Fn fn) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int32_t* Words(const SharedMemoryBlock& b) { return static_cast<int32_t*>(b.data()); }
+
+TEST(SharedMemoryBlock, FirstLiveUserZeroesLaterUsersKeepValues) {
+  // A previous, dead user left values behind.
+  {
+    auto stale = SharedMemoryBlock::Open("Block", 16);
+    ASSERT_TRUE(stale);
+    Words(*stale)[1] = 99;
+  }
+  const pid_t holder = SpawnHolder([] {
+    auto b = SharedMemoryBlock::Open("Block", 16).release();  // kept until killed
+    Words(*b)[0] = 1234;
+  });
+  auto second = SharedMemoryBlock::Open("Block", 16);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(second->zeroed());
+  EXPECT_EQ(Words(*second)[0], 1234) << "kept for a second process";
+  EXPECT_EQ(Words(*second)[1], 0) << "the stale value was zeroed by the first live user";
+
+  auto third = SharedMemoryBlock::Open("Block", 16);  // a later user in the same process
+  EXPECT_FALSE(third->zeroed());
+  EXPECT_EQ(Words(*third)[0], 1234);
+
+  second.reset();
+  third.reset();
+  KillHard(holder);
+  auto after = SharedMemoryBlock::Open("Block", 16);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->zeroed());
+  EXPECT_EQ(Words(*after)[0], 0) << "zeroed again after the only user was killed";
+}
+
+TEST(SingleInstanceLock, HeldOnceAndReleasedByKill) {
+  const pid_t holder = SpawnHolder([] { SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0").release(); });
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0"));
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire("another name"));
+  KillHard(holder);
+  auto mine = SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");
+  EXPECT_TRUE(mine);
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0")) << "one holder per process too";
+  mine.reset();
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0"));
+}
+
+TEST(NamedEvent, ManualResetAcrossProcesses) {
+  auto event = NamedEvent::Open("COPY_DONE");
+  ASSERT_TRUE(event);
+  EXPECT_FALSE(event->IsSet());
+  EXPECT_FALSE(event->Wait(0));
+  EXPECT_FALSE(event->Wait(20));
+
+  // Another process sets it; it stays set (manual reset) until reset.
+  EXPECT_EQ(RunChild([] {
+              auto e = NamedEvent::Open("COPY_DONE");
+              if (!e) return 1;
+              e->Set();
+              return 0;
+            }),
+            0);
+  EXPECT_TRUE(event->Wait(1000));
+  EXPECT_TRUE(event->IsSet());
+  event->Reset();
+  EXPECT_FALSE(event->IsSet());
+
+  // A waiter in another process is woken by a set in this one.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto e = NamedEvent::Open("COPY_DONE");
+    _exit(e && e->Wait(10000) ? 0 : 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  event->Set();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(NamedEvent, WaitingThreadWakesOnSet) {
+  auto event = NamedEvent::Open("Wakeup");
+  ASSERT_TRUE(event);
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] { woke = event->Wait(-1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  event->Set();
+  waiter.join();
+  EXPECT_TRUE(woke);
+}
+
+}  // namespace

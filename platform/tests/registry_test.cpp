@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/registry.h"
+#include "platform/testing/test_environment.h"
+
+using korvelle::Hive;
+using korvelle::Registry;
+
+namespace {
+
+TEST(Registry, StringsAndDwordsKeepTheirTypes) {
+  const char* key = "Software\\Velmora\\Korvelle\\ConvertFilePosition";
+  EXPECT_FALSE(Registry::GetString(Hive::LocalMachine, key, "Path"));
+  ASSERT_TRUE(Registry::SetString(Hive::LocalMachine, key, "Path", "/home/a b/ü"));
+  EXPECT_EQ(Registry::GetString(Hive::LocalMachine, key, "Path"), "/home/a b/ü");
+  // The other separator names the same key; another hive is another key.
+  EXPECT_EQ(Registry::GetString(Hive::LocalMachine, "Software/Velmora/Korvelle/ConvertFilePosition",
+                                "Path"),
+            "/home/a b/ü");
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, key, "Path"));
+
+  const char* divx = "Software\\DivXNetworks\\DivX4Windows";
+  ASSERT_TRUE(Registry::SetDword(Hive::CurrentUser, divx, "Disable Logo", 1));
+  ASSERT_TRUE(Registry::SetDword(Hive::CurrentUser, divx, "Brightness", 0xFFFFFF80u));
+  EXPECT_EQ(Registry::GetDword(Hive::CurrentUser, divx, "Disable Logo"), 1u);
+  EXPECT_EQ(Registry::GetDword(Hive::CurrentUser, divx, "Brightness"), 0xFFFFFF80u);
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, divx, "Brightness")) << "a DWORD is no string";
+  EXPECT_FALSE(Registry::GetDword(Hive::LocalMachine, key, "Path")) << "a string is no DWORD";
+
+  // Strings that look like tagged values stay strings.
+  for (const char* tricky : {"dword:00000001", "str:x", ""}) {
+    ASSERT_TRUE(Registry::SetString(Hive::CurrentUser, "T", "v", tricky));
+    EXPECT_EQ(Registry::GetString(Hive::CurrentUser, "T", "v"), tricky);
+    EXPECT_FALSE(Registry::GetDword(Hive::CurrentUser, "T", "v"));
+  }
+}
+
+TEST(Registry, DeleteValueAndKey) {
+  ASSERT_TRUE(Registry::SetString(Hive::CurrentUser, "A\\B", "", "default"));
+  ASSERT_TRUE(Registry::SetString(Hive::CurrentUser, "A\\B\\C", "x", "1"));
+  ASSERT_TRUE(Registry::SetString(Hive::CurrentUser, "A\\D", "y", "2"));
+  EXPECT_EQ(Registry::GetString(Hive::CurrentUser, "A\\B", ""), "default");
+  ASSERT_TRUE(Registry::DeleteValue(Hive::CurrentUser, "A\\B", ""));
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, "A\\B", ""));
+  EXPECT_EQ(Registry::GetString(Hive::CurrentUser, "A\\B\\C", "x"), "1");
+  ASSERT_TRUE(Registry::DeleteKey(Hive::CurrentUser, "A\\B"));
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, "A\\B\\C", "x"));
+  EXPECT_EQ(Registry::GetString(Hive::CurrentUser, "A\\D", "y"), "2");
+}
+
+TEST(Registry, CorruptOrUnreadableFileReadsAsAbsentAndIsKept) {
+  const std::string path = korvelle::testing::TempDir() + "/corrupt.ini";
+  const std::string garbage = "[HKEY_CURRENT_USER\nPath=\"unterminated\n\x01\x02\xff[[[\n";
+  std::ofstream(path, std::ios::binary) << garbage;
+  setenv("KORVELLE_REGISTRY", path.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, "Software", "Path"));
+  EXPECT_FALSE(Registry::SetString(Hive::CurrentUser, "Software", "Path", "x"));
+  EXPECT_FALSE(Registry::GetDword(Hive::CurrentUser, "Software", "Path"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(path), std::string::npos);
+  EXPECT_EQ(err.find(path), err.rfind(path)) << "reported once";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage) << "left as it was";
+
+  setenv("KORVELLE_REGISTRY", (korvelle::testing::TempDir() + "/no/such/dir/r.ini").c_str(), 1);
+  EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, "Software", "Path"));
+  setenv("KORVELLE_REGISTRY", (korvelle::testing::TempDir() + "/registry.ini").c_str(), 1);
+}
+
+}  // namespace
