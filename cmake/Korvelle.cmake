@@ -76,3 +76,19 @@ function(korvelle_test target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# korvelle_bitmaps(<target> <module>)
+# Renders the module's bitmaps from the bitmap generator's table at build time and compiles
+# them into <target> as Qt resources ":/<module>/<number>.png". Code that uses them calls
+# Q_INIT_RESOURCE(<module>_bitmaps) once (needed when <target> is a static library).
+function(korvelle_bitmaps target module)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/bitmaps_${module})
+  set(cpp ${out}/qrc_${module}_bitmaps.cpp)
+  add_custom_command(OUTPUT ${cpp}
+    COMMAND $<TARGET_FILE:kvbitmapgen> ${module} ${out}
+    COMMAND $<TARGET_FILE:Qt6::rcc> --name ${module}_bitmaps -o ${cpp} ${out}/${module}_bitmaps.qrc
+    DEPENDS kvbitmapgen
+    COMMENT "Rendering the ${module} bitmaps"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${cpp})
+endfunction()
