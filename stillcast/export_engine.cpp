@@ -59,9 +59,10 @@ std::string ExportFileName(const std::string& folder, std::int32_t channel, std:
   return folder + name;
 }
 
-void ExportThreadProc(ExportJob job) {
+void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   ExportReporter& reporter = *job.Reporter;
-  if (!XvidDecoder::InitGlobal()) {
+  if (initDecoderLibrary == nullptr) initDecoderLibrary = &XvidDecoder::InitGlobal;
+  if (!initDecoderLibrary()) {
     // The dialog waits for this report to leave its exporting state.
     CloseFile(job.FileDescriptor);
     reporter.ExportDone(false);
@@ -173,7 +174,7 @@ ExportEngine::~ExportEngine() {
 bool ExportEngine::Start(const ExportJob& job) {
   if (thread_.joinable() || job.Reporter == nullptr) return false;
   stopFlag_ = job.StopFlag;
-  thread_ = std::thread(ExportThreadProc, job);
+  thread_ = std::thread([job] { ExportThreadProc(job); });
   return true;
 }
 

@@ -10,8 +10,12 @@
 
 namespace korvelle::stillcast {
 
+// The decoder library's global initialisation (XvidDecoder::InitGlobal unless a test stands
+// in a failing one).
+using DecoderLibraryInit = bool (*)();
+
 // The thread's work, start to end report; callable on any thread.
-void ExportThreadProc(ExportJob job);
+void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary = nullptr);
 
 // "%s/%02d_%04d%02d%02d%02d%02d%02d%02d.jpg": folder, channel + 1, the UTC date and time of
 // `time` and the running number.
