@@ -1,0 +1,545 @@
+#include "source/backup_stream_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/backup_record.h"
+
+namespace korvelle {
+
+namespace {
+
+std::uint64_t LongStored(std::uint32_t payloadLength) {
+  return StoredPayloadLength(RecordLayout::Long, payloadLength);
+}
+
+// Bytes a short-layout audio record or block end spans from its first byte.
+std::int64_t ShortRecordLength(RecordKind kind, std::uint32_t payloadLength) {
+  return static_cast<std::int64_t>(kind == RecordKind::BlockEnd
+                                       ? ShortLayout::BlockEndLength(payloadLength)
+                                   : kind == RecordKind::AudioBlock
+                                       ? ShortLayout::AudioRecordLength(payloadLength)
+                                       : ShortLayout::VideoRecordLength(payloadLength));
+}
+
+// Fills the outputs with 0 as every read call starts.
+void ClearVideoOutputs(int* length, int* frameKind, int* seconds, int* milliseconds, int* delay) {
+  *length = 0;
+  *frameKind = 0;
+  *seconds = 0;
+  *milliseconds = 0;
+  *delay = 0;
+}
+
+// A frame must fit the pin's buffer with the VOL header that may go in front of it.
+bool FitsFrameBuffer(const FrameFlags& flags, std::uint64_t stored) {
+  return stored + (flags.NeedsVolHeader() ? kVolHeaderSize : 0) <=
+         CBackupStreamReader::kFrameBufferSize;
+}
+
+int CapDelay(std::int32_t delay) { return delay > 15000 ? 15000 : delay; }
+
+bool IsForward(int mode) { return mode == 1 || mode == 3 || mode == 5; }
+bool IsBackward(int mode) { return mode == 2 || mode == 4; }
+
+}  // namespace
+
+CBackupStreamReader::CBackupStreamReader() = default;
+
+CBackupStreamReader::~CBackupStreamReader() { Close(); }
+
+bool CBackupStreamReader::Open(const std::string& path) {
+  std::lock_guard guard(lock_);
+  Close();
+  path_.clear();
+  resolutionCode_.store(2, kRelaxed);
+  width_.store(720, kRelaxed);
+  height_.store(480, kRelaxed);
+  audioSelect_.store(0, kRelaxed);
+  currentTime_.store(0, kRelaxed);
+  videoPosition_ = 0;
+  audioPosition_ = 0;
+  channel_.store(0, kRelaxed);
+  // A cut path could name another file: refuse it whole.
+  if (path.size() >= kMaxPath || path.find('\0') != std::string::npos) return false;
+  path_ = path;
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+void CBackupStreamReader::Close() {
+  std::lock_guard guard(lock_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool CBackupStreamReader::OpenFile() {
+  std::lock_guard guard(lock_);
+  if (fd_ < 0 && !path_.empty()) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool CBackupStreamReader::IsFileOpen() {
+  std::lock_guard guard(lock_);
+  return fd_ >= 0;
+}
+
+std::int64_t CBackupStreamReader::GetVideoPosition() {
+  std::lock_guard guard(lock_);
+  return videoPosition_;
+}
+
+void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
+  std::lock_guard guard(lock_);
+  videoPosition_ = position;
+}
+
+std::int64_t CBackupStreamReader::GetAudioPosition() {
+  std::lock_guard guard(lock_);
+  return audioPosition_;
+}
+
+void CBackupStreamReader::SetAudioPosition(std::int64_t position) {
+  std::lock_guard guard(lock_);
+  audioPosition_ = position;
+}
+
+// ---- file manager ------------------------------------------------------------------------
+
+std::int64_t CBackupStreamReader::LookupPositionAtTime(std::int32_t time) {
+  IVaultkeeper* vk = vaultkeeper_.load(kRelaxed);
+  if (!vk) return kNoPosition;
+  std::int32_t high = -1, low = -2;
+  if (FAILED(vk->GetPositionAtTime(path_, time, channel_.load(kRelaxed), &high, &low)))
+    return kNoPosition;
+  return JoinPosition(high, low);
+}
+
+std::int64_t CBackupStreamReader::LookupPreviousPosition(std::int32_t time, std::int64_t position) {
+  IVaultkeeper* vk = vaultkeeper_.load(kRelaxed);
+  if (!vk) return kNoPosition;
+  std::int32_t high = 0, low = 0, outHigh = -1, outLow = -2;
+  SplitPosition(position, &high, &low);
+  if (FAILED(vk->GetPreviousPosition(path_, time, high, low, channel_.load(kRelaxed), &outHigh,
+                                     &outLow)))
+    return kNoPosition;
+  return JoinPosition(outHigh, outLow);
+}
+
+std::int64_t CBackupStreamReader::LookupNextPosition(std::int32_t time, std::int64_t position) {
+  IVaultkeeper* vk = vaultkeeper_.load(kRelaxed);
+  if (!vk) return kNoPosition;
+  std::int32_t high = 0, low = 0, outHigh = -1, outLow = -2;
+  SplitPosition(position, &high, &low);
+  if (FAILED(vk->GetNextPosition(path_, time, high, low, channel_.load(kRelaxed), &outHigh,
+                                 &outLow)))
+    return kNoPosition;
+  return JoinPosition(outHigh, outLow);
+}
+
+// Step 5 (and the block end of the long layout) treat play mode 5 as forward, like 1 and 3;
+// without that a step run could ask for the same place for ever.
+std::int64_t CBackupStreamReader::LookupByMode(int mode, std::int64_t position) {
+  const std::int32_t time = currentTime_.load(kRelaxed);
+  if (IsForward(mode)) return LookupNextPosition(time, position);
+  if (IsBackward(mode)) return LookupPreviousPosition(time, position);
+  return LookupPositionAtTime(time);
+}
+
+int CBackupStreamReader::PutVolHeader(std::uint8_t* buffer, std::uint64_t length) {
+  const auto n = InsertVolHeader(resolutionCode_.load(kRelaxed),
+                                 std::span<std::uint8_t>(buffer, kFrameBufferSize),
+                                 static_cast<std::size_t>(length));
+  return static_cast<int>(n.value_or(length));
+}
+
+void CBackupStreamReader::TakeResolution(int code) {
+  if (code == resolutionCode_.load(kRelaxed)) return;
+  resolutionCode_.store(code, kRelaxed);
+  int width = width_.load(kRelaxed);
+  int height = height_.load(kRelaxed);
+  ResolutionFromCode(code, &width, &height);
+  width_.store(width, kRelaxed);
+  height_.store(height, kRelaxed);
+}
+
+// ---- file access -------------------------------------------------------------------------
+
+bool CBackupStreamReader::SeekTo(std::int64_t position) {
+  if (position < 0) return false;
+  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+bool CBackupStreamReader::SeekBy(std::int64_t delta) {
+  return ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR) >= 0;
+}
+
+std::int64_t CBackupStreamReader::Tell() { return ::lseek(fd_, 0, SEEK_CUR); }
+
+bool CBackupStreamReader::ReadExact(void* data, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// ---- video -------------------------------------------------------------------------------
+
+HRESULT CBackupStreamReader::ReadVideoFrame(std::uint8_t* buffer, int* length, int* frameKind,
+                                            int* seconds, int* milliseconds, int* delay) {
+  ClearVideoOutputs(length, frameKind, seconds, milliseconds, delay);
+  std::lock_guard guard(lock_);
+  if (videoPosition_ < 0) return S_FALSE;
+  if (dvrType_.load(kRelaxed) == 2)
+    return ReadVideoFrameShort(buffer, length, frameKind, seconds, milliseconds, delay);
+  return ReadVideoFrameLong(buffer, length, frameKind, seconds, milliseconds, delay);
+}
+
+HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* length, int* frameKind,
+                                                int* seconds, int* milliseconds, int* delay) {
+  const int mode = playMode_.load(kRelaxed);
+  std::uint8_t tag[4];
+  SeekTo(videoPosition_);
+  if (!ReadExact(tag, sizeof tag)) return E_FAIL;
+  SeekBy(-4);
+
+  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag))) {
+    case RecordKind::AudioBlock: {
+      std::uint8_t head[LongLayout::kAudioHeaderSize];
+      if (!ReadExact(head, sizeof head)) return E_FAIL;
+      SeekBy(LongStored(LoadU32LE(head + 4)));
+      videoPosition_ = Tell();
+      return S_FALSE;
+    }
+    case RecordKind::BlockEnd: {
+      // The record carries no length we trust: ask where the data goes on, as the
+      // look-ahead does.
+      const std::int64_t next = IsBackward(mode)
+                                    ? LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_)
+                                    : LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      if (next <= 0) return E_FAIL;
+      videoPosition_ = next;
+      SeekTo(next);
+      return S_FALSE;
+    }
+    case RecordKind::VideoFrame:
+      break;
+    default:
+      if (IsForward(mode))
+        videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      else if (IsBackward(mode))
+        videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
+      return S_FALSE;
+  }
+
+  const std::int64_t framePosition = videoPosition_;
+  std::uint8_t head[LongLayout::kVideoHeaderSize];
+  if (!ReadExact(head, sizeof head)) return E_FAIL;
+  const VideoHeader frame = LongLayout::ParseVideoHeader(head);
+  const std::uint64_t stored = LongStored(frame.Head.PayloadLength);
+  if (!FitsFrameBuffer(frame.Flags, stored)) return E_FAIL;  // cannot be a frame: corrupt data
+  if (!ReadExact(buffer, stored)) return E_FAIL;
+  *length = static_cast<int>(stored);
+  *frameKind = static_cast<int>(frame.Flags.FrameKind);
+  *seconds = frame.RecordTime;
+  *milliseconds = static_cast<int>(frame.TickMs);
+  const std::uint32_t tick = frame.TickMs;
+  const bool key = frame.Flags.IsKeyFrame();
+
+  TakeResolution(ResolutionCodeOf(RecordLayout::Long, frame));
+  if (key) {
+    if (frame.Flags.NeedsVolHeader()) *length = PutVolHeader(buffer, stored);
+    currentTime_.store(frame.RecordTime, kRelaxed);
+  }
+
+  if (IsForward(mode)) {
+    videoPosition_ = Tell();
+  } else if (IsBackward(mode)) {
+    if (key) {
+      videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), framePosition);
+      SeekTo(videoPosition_);
+    }
+  } else {
+    return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
+  }
+
+  // Look ahead to the channel's next frame for the delay.
+  std::uint32_t nextTick = 0;
+  for (;;) {
+    const std::int64_t here = Tell();
+    if (!ReadExact(tag, sizeof tag)) return S_OK;
+    SeekBy(-4);
+    const RecordKind next = StreamRecordKind(RecordLayout::Long, LoadU32LE(tag));
+    if (next == RecordKind::VideoFrame) {
+      std::uint8_t nextHead[LongLayout::kVideoHeaderSize];
+      if (!ReadExact(nextHead, sizeof nextHead)) return S_OK;
+      nextTick = LongLayout::ParseVideoHeader(nextHead).TickMs;
+      break;
+    }
+    if (next == RecordKind::AudioBlock) {
+      if (key && mode == 1 && audioSelect_.load(kRelaxed) == 2 &&
+          here > audioPosition_)
+        audioPosition_ = here;
+      std::uint8_t audioHead[LongLayout::kAudioHeaderSize];
+      if (!ReadExact(audioHead, sizeof audioHead)) return S_OK;
+      SeekBy(LongStored(LoadU32LE(audioHead + 4)));
+      videoPosition_ = Tell();
+      continue;
+    }
+    if (next == RecordKind::BlockEnd) {
+      videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      SeekTo(videoPosition_);
+      if (videoPosition_ <= 0) return E_FAIL;
+      videoPosition_ = Tell();
+      continue;
+    }
+    // Unknown kind: the frame goes out without a delay; the next call starts where the file
+    // manager says.
+    if (IsForward(mode)) {
+      videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      return videoPosition_ > 0 ? S_OK : E_FAIL;
+    }
+    videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
+    if (videoPosition_ > 0) return S_OK;
+    playMode_.store(0, kRelaxed);
+    return E_FAIL;
+  }
+
+  // Delays in 32-bit arithmetic: reverse and step-back ticks may give negative values.
+  switch (mode) {
+    case 1:
+      *delay = CapDelay(static_cast<std::int32_t>(nextTick - tick));
+      break;
+    case 2:
+      *delay = CapDelay(static_cast<std::int32_t>(tick - nextTick));
+      break;
+    case 3:
+      *delay = tick > nextTick ? 0 : CapDelay(static_cast<std::int32_t>((nextTick - tick) / 2));
+      break;
+    case 4:
+      *delay = tick < nextTick ? 0 : CapDelay(static_cast<std::int32_t>((tick - nextTick) / 2));
+      break;
+    default:
+      *delay = 10;
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* length, int* frameKind,
+                                                 int* seconds, int* milliseconds, int* delay) {
+  const int mode = playMode_.load(kRelaxed);
+  std::uint8_t head[ShortLayout::kVideoHeaderSize];
+  SeekTo(videoPosition_);
+  if (const HRESULT hr = FindVideoHeaderShort(head); hr != S_OK) return hr;
+
+  const VideoHeader frame = ShortLayout::ParseVideoHeader(head);
+  const std::uint64_t payload = frame.Head.PayloadLength;
+  if (!FitsFrameBuffer(frame.Flags, payload)) return E_FAIL;  // cannot be a frame: corrupt data
+  *length = static_cast<int>(payload);
+  *frameKind = static_cast<int>(frame.Flags.FrameKind);
+  *seconds = frame.RecordTime;
+  *milliseconds = static_cast<int>(frame.TickMs);
+  if (!ReadExact(buffer, payload)) return E_FAIL;
+
+  TakeResolution(ResolutionCodeOf(RecordLayout::Short, frame));
+  const bool key = frame.Flags.IsKeyFrame();
+  if (key) {
+    if (frame.Flags.NeedsVolHeader()) *length = PutVolHeader(buffer, payload);
+    currentTime_.store(frame.RecordTime, kRelaxed);
+  }
+
+  if (IsForward(mode)) {
+    videoPosition_ = Tell();
+  } else if (IsBackward(mode) && key) {
+    videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
+    if (videoPosition_ <= 0) return E_FAIL;
+    SeekTo(videoPosition_);
+  }
+  if (mode < 1 || mode > 5) return S_OK;
+
+  if (key && (mode == 1 || mode == 3)) {
+    // Audio that follows a key frame at once starts the audio stream there.
+    std::uint8_t tag[4];
+    const std::int64_t here = Tell();
+    if (!ReadExact(tag, sizeof tag)) return E_FAIL;
+    SeekBy(-4);
+    const std::uint32_t t = LoadU32LE(tag);
+    if (StreamRecordKind(RecordLayout::Short, t) == RecordKind::AudioBlock &&
+        TagTopByteIsChannel(t, channel_.load(kRelaxed)))
+      audioPosition_ = here;
+  }
+  std::uint8_t nextHead[ShortLayout::kVideoHeaderSize];
+  if (const HRESULT hr = FindVideoHeaderShort(nextHead); hr != S_OK) return hr;
+
+  // Signed ticks compared before subtracting, in 64 bits so the difference cannot wrap.
+  const std::int64_t cur = static_cast<std::int32_t>(frame.TickMs);
+  const std::int64_t next =
+      static_cast<std::int32_t>(ShortLayout::ParseVideoHeader(nextHead).TickMs);
+  std::int64_t d = 1;
+  switch (mode) {
+    case 1:
+    case 5:
+      if (next > cur) d = next - cur;
+      break;
+    case 2:
+      if (cur > next) d = cur - next;
+      break;
+    case 3:
+      if (next > cur) d = (next - cur) / 2;
+      break;
+    default:
+      if (cur > next) d = (cur - next) / 2;
+      break;
+  }
+  *delay = d > 15000 ? 15000 : static_cast<int>(d);
+  return S_OK;
+}
+
+// Scans from the file position for the channel's next video header: 160 header reads, then
+// a fresh place from the file manager and 10 more. The read that uses up a budget never
+// matches.
+HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
+  const int mode = playMode_.load(kRelaxed);
+  const int channel = channel_.load(kRelaxed);
+  for (const int passBudget : {160, 10}) {
+    int budget = passBudget;
+    for (;;) {
+      const std::int64_t start = Tell();
+      std::uint8_t head[ShortLayout::kVideoHeaderSize];
+      if (!ReadExact(head, sizeof head)) return E_FAIL;
+      --budget;
+      const std::uint32_t tag = LoadU32LE(head);
+      const std::uint32_t payload = LoadU32LE(head + 4);
+      const RecordKind kind = StreamRecordKind(RecordLayout::Short, tag);
+      if (kind == RecordKind::VideoFrame) {
+        if (TagTopByteIsChannel(tag, channel)) {
+          if (budget > 0) {
+            std::memcpy(header, head, sizeof head);
+            return S_OK;
+          }
+        } else {
+          SeekBy(payload);
+        }
+      } else if (kind == RecordKind::AudioBlock || kind == RecordKind::BlockEnd) {
+        SeekTo(start + ShortRecordLength(kind, payload));
+        videoPosition_ = Tell();
+      } else {
+        // The scan reads on from where the file is; the position is for the next call.
+        videoPosition_ = LookupByMode(mode, videoPosition_);
+        if (videoPosition_ == 0 && (IsForward(mode) || IsBackward(mode))) return E_FAIL;
+      }
+      if (budget == 0) break;
+    }
+    const std::int64_t fresh = LookupByMode(mode, videoPosition_);
+    if (fresh == 0) return E_FAIL;
+    SeekTo(fresh);
+  }
+  return E_FAIL;
+}
+
+HRESULT CBackupStreamReader::FindAudioHeaderShort(std::uint8_t* header) {
+  const int mode = playMode_.load(kRelaxed);
+  const int channel = channel_.load(kRelaxed);
+  int budget = 240;
+  for (;;) {
+    const std::int64_t start = Tell();
+    std::uint8_t head[ShortLayout::kAudioHeaderSize];
+    if (!ReadExact(head, sizeof head)) return E_FAIL;
+    --budget;
+    const std::uint32_t tag = LoadU32LE(head);
+    const std::uint32_t payload = LoadU32LE(head + 4);
+    const RecordKind kind = StreamRecordKind(RecordLayout::Short, tag);
+    if (kind == RecordKind::AudioBlock) {
+      if (TagTopByteIsChannel(tag, channel)) {
+        if (budget == 0) return E_FAIL;
+        std::memcpy(header, head, sizeof head);
+        return S_OK;
+      }
+      SeekTo(start + ShortRecordLength(kind, payload));
+    } else if (kind == RecordKind::VideoFrame || kind == RecordKind::BlockEnd) {
+      SeekTo(start + ShortRecordLength(kind, payload));
+      audioPosition_ = Tell();
+    } else {
+      audioPosition_ = LookupByMode(mode, audioPosition_);
+    }
+    if (budget == 0) return E_FAIL;
+  }
+}
+
+// ---- audio -------------------------------------------------------------------------------
+
+HRESULT CBackupStreamReader::ReadAudioFrame(std::uint8_t* buffer, int* length) {
+  *length = 0;
+  std::lock_guard guard(lock_);
+  // Any negative position means there is none.
+  if (audioPosition_ < 0 || audioSelect_.load(kRelaxed) != 2 || playMode_.load(kRelaxed) != 1)
+    return S_FALSE;
+  if (dvrType_.load(kRelaxed) == 2) return ReadAudioFrameShort(buffer, length);
+  return ReadAudioFrameLong(buffer, length);
+}
+
+HRESULT CBackupStreamReader::ReadAudioFrameLong(std::uint8_t* buffer, int* length) {
+  std::uint8_t tag[4];
+  SeekTo(audioPosition_);
+  if (!ReadExact(tag, sizeof tag)) return E_FAIL;
+  SeekBy(-4);
+  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag))) {
+    case RecordKind::VideoFrame: {
+      std::uint8_t head[LongLayout::kVideoHeaderSize];
+      if (!ReadExact(head, sizeof head)) return E_FAIL;
+      SeekBy(LongStored(LoadU32LE(head + 4)));
+      audioPosition_ = Tell();
+      return S_FALSE;
+    }
+    case RecordKind::AudioBlock:
+      break;
+    default:
+      return S_FALSE;  // the video look-ahead moves the audio on after a later key frame
+  }
+  std::uint8_t head[LongLayout::kAudioHeaderSize];
+  if (!ReadExact(head, sizeof head)) return E_FAIL;
+  const std::int64_t stored = LongStored(LoadU32LE(head + 4));
+  if (stored > static_cast<std::int64_t>(kAudioBufferSize)) return E_FAIL;  // corrupt
+  if (!ReadExact(buffer, static_cast<std::size_t>(stored))) return S_OK;
+  *length = static_cast<int>(stored);
+  // Walk on over video to the next audio block, block end or unknown record.
+  for (;;) {
+    audioPosition_ = Tell();
+    if (!ReadExact(tag, sizeof tag)) break;
+    SeekBy(-4);
+    if (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag)) != RecordKind::VideoFrame) break;
+    std::uint8_t videoHead[LongLayout::kVideoHeaderSize];
+    if (!ReadExact(videoHead, sizeof videoHead)) break;
+    SeekBy(LongStored(LoadU32LE(videoHead + 4)));
+  }
+  return S_OK;
+}
+
+HRESULT CBackupStreamReader::ReadAudioFrameShort(std::uint8_t* buffer, int* length) {
+  std::uint8_t head[ShortLayout::kAudioHeaderSize];
+  SeekTo(audioPosition_);
+  if (const HRESULT hr = FindAudioHeaderShort(head); hr != S_OK) return hr;
+  const std::uint32_t payload = LoadU32LE(head + 4);
+  if (payload > kAudioBufferSize) return E_FAIL;  // corrupt
+  if (!ReadExact(buffer, payload)) return S_OK;
+  audioPosition_ = Tell();
+  std::uint8_t next[ShortLayout::kAudioHeaderSize];
+  if (const HRESULT hr = FindAudioHeaderShort(next); hr != S_OK) return hr;
+  *length = static_cast<int>(payload);
+  return S_OK;
+}
+
+}  // namespace korvelle

@@ -1,0 +1,122 @@
+#pragma once
+// Reads the records of one channel of one backup file for the stream source: one video frame
+// per call for the video thread, one audio block per call for the audio thread. The file
+// manager supplies every start position, block continuation and backward step; the reader
+// never scans a file for a time.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "common/ivaultkeeper.h"
+#include "platform/hresult.h"
+
+namespace korvelle {
+
+class CBackupStreamReader {
+ public:
+  // The pins' buffers: ReadVideoFrame writes at most kFrameBufferSize bytes (a VOL header
+  // included), ReadAudioFrame at most kAudioBufferSize.
+  static constexpr std::size_t kFrameBufferSize = 131072;
+  static constexpr std::size_t kAudioBufferSize = 1026;
+  // A path must fit 259 bytes and the terminating zero.
+  static constexpr std::size_t kMaxPath = 260;
+
+  CBackupStreamReader();
+  ~CBackupStreamReader();
+  CBackupStreamReader(const CBackupStreamReader&) = delete;
+  CBackupStreamReader& operator=(const CBackupStreamReader&) = delete;
+
+  // Resets the per-file state and remembers the path; true when the file can be opened.
+  // The file is not kept open: the video run opens it (OpenFile) and closes it (Close).
+  bool Open(const std::string& path);
+  void Close();
+  // Opens the remembered file read-only unless it is open already; true when open.
+  bool OpenFile();
+  bool IsFileOpen();
+
+  // 0: a frame is in the buffer; 1: nothing this call, call again; E_FAIL: end of the data.
+  HRESULT ReadVideoFrame(std::uint8_t* buffer, int* length, int* frameKind, int* seconds,
+                         int* milliseconds, int* delay);
+  // 0: a block is in the buffer (length 0 after a short read); 1: none this call; E_FAIL: end.
+  HRESULT ReadAudioFrame(std::uint8_t* buffer, int* length);
+
+  // Positions from the file manager for this file and channel; kNoPosition (-2) when it has
+  // none, when no file manager is set, or when its call fails.
+  std::int64_t LookupPositionAtTime(std::int32_t time);
+  std::int64_t LookupPreviousPosition(std::int32_t time, std::int64_t position);
+  std::int64_t LookupNextPosition(std::int32_t time, std::int64_t position);
+
+  // Setters of the filter's control interface: single stores, safe from any thread.
+  void SetVaultkeeperObject(IVaultkeeper* vaultkeeper) { vaultkeeper_.store(vaultkeeper, kRelaxed); }
+  void SetDvrType(std::int32_t dvrType) { dvrType_.store(dvrType, kRelaxed); }
+  void SetChannelIndex(int channel) { channel_.store(channel, kRelaxed); }
+  void SetAudioSelect(int audioSelect) { audioSelect_.store(audioSelect, kRelaxed); }
+  int GetAudioSelect() const { return audioSelect_.load(kRelaxed); }
+  void SetPlaybackMode(int mode) { playMode_.store(mode, kRelaxed); }
+  int GetPlaybackMode() const { return playMode_.load(kRelaxed); }
+  void SetCurrentTime(std::int32_t seconds) { currentTime_.store(seconds, kRelaxed); }
+  std::int32_t GetCurrentTime() const { return currentTime_.load(kRelaxed); }
+  std::int32_t GetDvrType() const { return dvrType_.load(kRelaxed); }
+  int GetChannelIndex() const { return channel_.load(kRelaxed); }
+
+  // Picture of the last video frame read (720 x 480 until a frame says otherwise).
+  int GetResolutionCode() const { return resolutionCode_.load(kRelaxed); }
+  int GetWidth() const { return width_.load(kRelaxed); }
+  int GetHeight() const { return height_.load(kRelaxed); }
+  const std::string& GetPath() const { return path_; }
+
+  // The two read positions; each access takes the reader's lock.
+  std::int64_t GetVideoPosition();
+  void SetVideoPosition(std::int64_t position);
+  std::int64_t GetAudioPosition();
+  void SetAudioPosition(std::int64_t position);
+
+  // The lock that serialises the reads; re-entrant, so a caller may hold it around a call.
+  std::recursive_mutex& Lock() { return lock_; }
+
+ private:
+  static constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+
+  HRESULT ReadVideoFrameLong(std::uint8_t* buffer, int* length, int* frameKind, int* seconds,
+                             int* milliseconds, int* delay);
+  HRESULT ReadVideoFrameShort(std::uint8_t* buffer, int* length, int* frameKind, int* seconds,
+                              int* milliseconds, int* delay);
+  HRESULT ReadAudioFrameLong(std::uint8_t* buffer, int* length);
+  HRESULT ReadAudioFrameShort(std::uint8_t* buffer, int* length);
+  HRESULT FindVideoHeaderShort(std::uint8_t* header);
+  HRESULT FindAudioHeaderShort(std::uint8_t* header);
+
+  // Where the data goes on when a rule asks the file manager: forward, backward or anew,
+  // by play mode.
+  std::int64_t LookupByMode(int mode, std::int64_t position);
+  // Puts the VOL header of the stored code in front of the frame; returns the new length.
+  int PutVolHeader(std::uint8_t* buffer, std::uint64_t length);
+  // Stores the code of a video frame and the picture size that goes with it.
+  void TakeResolution(int code);
+
+  // File access in the seek-then-read model: the descriptor's own offset is the state.
+  bool SeekTo(std::int64_t position);
+  bool SeekBy(std::int64_t delta);
+  std::int64_t Tell();
+  // True when all `count` bytes came.
+  bool ReadExact(void* data, std::size_t count);
+
+  std::atomic<std::int32_t> dvrType_{0};
+  std::string path_;
+  int fd_ = -1;
+  std::atomic<int> resolutionCode_{2};
+  std::atomic<int> width_{720};
+  std::atomic<int> height_{480};
+  std::atomic<int> audioSelect_{0};
+  std::atomic<std::int32_t> currentTime_{0};
+  std::int64_t videoPosition_ = 0;
+  std::int64_t audioPosition_ = 0;
+  std::atomic<int> channel_{0};
+  std::recursive_mutex lock_;
+  std::atomic<int> playMode_{0};
+  std::atomic<IVaultkeeper*> vaultkeeper_{nullptr};
+};
+
+}  // namespace korvelle
