@@ -101,12 +101,12 @@ TEST(BackupStreamReaderFaults, MissingOrFailingFileManagerAnswersNone) {
   s.file.BlockEnd();
   ReaderFixture f;
   f.Start(s);
-  f.vk_->FailAll(true);
+  f.vk_.FailAll();
   EXPECT_EQ(f.reader_.LookupPositionAtTime(T), kNoPosition);
   EXPECT_EQ(f.reader_.LookupNextPosition(T, 96), kNoPosition);
   EXPECT_EQ(f.reader_.LookupPreviousPosition(T, 96), kNoPosition);
   EXPECT_EQ(f.ReadVideo().hr, E_FAIL) << "block end with a failing file manager";
-  EXPECT_EQ(f.vk_->Log().size(), 4u);
+  EXPECT_EQ(f.vk_.Log().size(), 4u);
 
   f.reader_.SetVaultkeeperObject(nullptr);
   EXPECT_EQ(f.reader_.LookupPositionAtTime(T), kNoPosition);
@@ -114,7 +114,7 @@ TEST(BackupStreamReaderFaults, MissingOrFailingFileManagerAnswersNone) {
   EXPECT_EQ(f.reader_.LookupPreviousPosition(T, 96), kNoPosition);
   f.reader_.SetVideoPosition(0);
   EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
-  EXPECT_EQ(f.vk_->Log().size(), 4u);
+  EXPECT_EQ(f.vk_.Log().size(), 4u);
 }
 
 // Lookups pass the path, the channel and both halves of a position beyond 4 GiB.
@@ -128,8 +128,8 @@ TEST(BackupStreamReader, LookupsCarryPathChannelAndWidePositions) {
   EXPECT_EQ(f.reader_.LookupNextPosition(T, far), far + 8);
   EXPECT_EQ(f.reader_.LookupPreviousPosition(T, far), far - 8);
   EXPECT_EQ(f.reader_.LookupPositionAtTime(T), far);
-  EXPECT_EQ(f.vk_->LastPath(), f.path_);
-  EXPECT_EQ(f.vk_->LastChannel(), 9);
+  EXPECT_EQ(f.vk_.LastPath(), f.path_);
+  EXPECT_EQ(f.vk_.LastChannel(), 9);
 }
 
 // Any negative audio position means none, as do audio off and play modes other than 1.

@@ -149,7 +149,7 @@ TEST(BackupStreamReaderShort, ReversePlayWalksKeyFrames) {
   EXPECT_EQ(Describe(f.ReadVideo()), Describe({S_OK, 8, 1, T + 1, 2000, 1000}));
   EXPECT_EQ(f.reader_.GetVideoPosition(), k1);
   EXPECT_EQ(f.ReadVideo().hr, E_FAIL);  // k1 has no previous position
-  EXPECT_EQ(f.vk_->Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
+  EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
 }
 
 // The scan for the channel's next header: the 159th read of the first pass still matches,
@@ -195,7 +195,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
     if (r.hr == S_OK) {
       EXPECT_EQ(r.ms, row.beforeThere >= 0 ? 2000 : 1000);
     }
-    const auto log = f.vk_->Log();
+    const auto log = f.vk_.Log();
     ASSERT_GE(log.size(), static_cast<std::size_t>(row.calls));
     if (row.mode == 7) {
       EXPECT_EQ(log.size(), static_cast<std::size_t>(row.calls));
@@ -231,7 +231,7 @@ TEST(BackupStreamReaderShort, AudioBlocks) {
   EXPECT_EQ(f.reader_.GetAudioPosition(), a2 + 32 + 28);
   // The last block has no next block of the channel: it is not delivered.
   EXPECT_EQ(f.ReadAudio().hr, E_FAIL);
-  EXPECT_TRUE(f.vk_->Log().empty());
+  EXPECT_TRUE(f.vk_.Log().empty());
 }
 
 // The audio scan reads at most 240 headers; a match on the 240th read does not count.

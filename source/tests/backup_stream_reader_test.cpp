@@ -218,7 +218,7 @@ TEST(BackupStreamReaderLong, ReversePlayWalksKeyFrames) {
     EXPECT_EQ(Describe(r2), Describe({S_OK, 8, 1, T, 1000, mode == 2 ? -33 : 0}));
     EXPECT_EQ(f.reader_.GetVideoPosition(), kNoPosition);
     EXPECT_EQ(f.ReadVideo().hr, S_FALSE);
-    EXPECT_EQ(f.vk_->Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
+    EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
   }
 }
 
@@ -247,7 +247,7 @@ TEST(BackupStreamReaderLong, BlockEndAtTheVideoPosition) {
     ReaderFixture f;
     f.Start(s);
     EXPECT_EQ(f.ReadVideo().hr, row.hr);
-    EXPECT_EQ(f.vk_->Log(), (std::vector<std::string>{
+    EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{
                                 (row.call == std::string("next") ? Next(T, end) : Prev(T, end))}));
     if (row.answered) {
       EXPECT_EQ(f.reader_.GetVideoPosition(), next);
@@ -279,7 +279,7 @@ TEST(BackupStreamReaderLong, UnknownKindAtTheVideoPosition) {
     std::vector<std::string> calls;
     if (row.call == std::string("next")) calls = {Next(T, 0)};
     if (row.call == std::string("prev")) calls = {Prev(T, 0)};
-    EXPECT_EQ(f.vk_->Log(), calls);
+    EXPECT_EQ(f.vk_.Log(), calls);
     EXPECT_EQ(f.reader_.GetVideoPosition(), row.after);
   }
 }

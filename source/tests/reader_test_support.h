@@ -12,14 +12,65 @@
 #include "source/backup_stream_reader.h"
 #include "source/record_time.h"
 #include "source/tests/record_file_builder.h"
-#include "source/tests/scripted_vaultkeeper.h"
+#include "common/testing/fake_vaultkeeper.h"
 
 namespace korvelle {
 
 using testing::FrameSpec;
 using testing::RecordFileBuilder;
-using testing::ScriptedVaultkeeper;
-using Call = ScriptedVaultkeeper::Call;
+
+// The shared fake file manager, scripted in the terms of these tables: a line answers one
+// position call given one position (At: any), and the log reads "at t=<time>",
+// "prev t=<time> p=<position>" or "next t=<time> p=<position>". Unscripted calls answer -2.
+class VaultScript {
+ public:
+  enum class Call { At, Previous, Next };
+  struct Line {
+    Call call;
+    std::int64_t given;
+    std::int64_t answer;
+  };
+
+  VaultScript() : fake_(testing::FakeVaultkeeper::Create()) {}
+  IVaultkeeper* get() const { return fake_.Get(); }
+
+  void Script(const std::vector<Line>& lines) {
+    fake_->ClearPositionRules();
+    for (const Line& line : lines) {
+      testing::PositionRule rule;
+      rule.Method = line.call == Call::At         ? testing::VaultCall::GetPositionAtTime
+                    : line.call == Call::Previous ? testing::VaultCall::GetPreviousPosition
+                                                  : testing::VaultCall::GetNextPosition;
+      if (line.call != Call::At) rule.From = line.given;
+      rule.Answer = line.answer;
+      fake_->AddPositionRule(rule);
+    }
+  }
+  // Every position call fails from now on.
+  void FailAll() {
+    for (const auto call : {testing::VaultCall::GetPositionAtTime,
+                            testing::VaultCall::GetPreviousPosition,
+                            testing::VaultCall::GetNextPosition})
+      fake_->SetResult(call, E_FAIL);
+  }
+  std::vector<std::string> Log() const {
+    std::vector<std::string> log;
+    for (const testing::LoggedCall& c : fake_->Calls()) {
+      const std::string t = "t=" + std::to_string(c.Time);
+      const std::string p = " p=" + std::to_string(c.Position);
+      if (c.Method == testing::VaultCall::GetPositionAtTime) log.push_back("at " + t);
+      if (c.Method == testing::VaultCall::GetPreviousPosition) log.push_back("prev " + t + p);
+      if (c.Method == testing::VaultCall::GetNextPosition) log.push_back("next " + t + p);
+    }
+    return log;
+  }
+  std::string LastPath() const { return fake_->Calls().back().Path; }
+  std::int32_t LastChannel() const { return fake_->Calls().back().Channel; }
+
+ private:
+  ComPtr<testing::FakeVaultkeeper> fake_;
+};
+using Call = VaultScript::Call;
 
 inline const std::int32_t T = MakeRecordTime(2024, 3, 15, 10, 0, 0);
 
@@ -43,7 +94,7 @@ struct Scene {
   explicit Scene(RecordLayout layout) : file(layout) {}
   RecordFileBuilder file;
   int mode = 1;
-  std::vector<ScriptedVaultkeeper::Line> script;
+  std::vector<VaultScript::Line> script;
   std::int64_t start = 0;
   int audioSelect = 0;
   std::int64_t audioStart = 0;
@@ -71,21 +122,20 @@ inline std::string Next(std::int32_t t, std::int64_t p) {
 
 class ReaderFixture {
  public:
-  ReaderFixture() : vk_(new ScriptedVaultkeeper), buffer_(CBackupStreamReader::kFrameBufferSize) {}
-  ~ReaderFixture() { vk_->Release(); }
+  ReaderFixture() : buffer_(CBackupStreamReader::kFrameBufferSize) {}
 
   // Writes the file and readies the reader the way a video run does.
   void Start(const Scene& s, const std::string& name = "backup.bin") {
     path_ = korvelle::testing::TempDir() + "/" + name;
     s.file.WriteTo(path_);
     ASSERT_TRUE(reader_.Open(path_));
-    reader_.SetVaultkeeperObject(vk_);
+    reader_.SetVaultkeeperObject(vk_.get());
     reader_.SetDvrType(s.file.layout() == RecordLayout::Short ? 2 : 1);
     reader_.SetChannelIndex(s.channel);
     reader_.SetCurrentTime(T);
     reader_.SetPlaybackMode(s.mode);
     reader_.SetAudioSelect(s.audioSelect);
-    vk_->Script(s.script);
+    vk_.Script(s.script);
     ASSERT_TRUE(reader_.OpenFile());
     reader_.SetVideoPosition(s.start);
     reader_.SetAudioPosition(s.audioStart);
@@ -103,7 +153,7 @@ class ReaderFixture {
   }
 
   CBackupStreamReader reader_;
-  ScriptedVaultkeeper* vk_;
+  VaultScript vk_;
   std::vector<std::uint8_t> buffer_;
   std::string path_;
 };
@@ -124,7 +174,7 @@ inline void RunVideoCase(const VideoCase& c) {
       EXPECT_EQ(Describe(got), Describe(want));
     }
   }
-  EXPECT_EQ(f.vk_->Log(), s.calls);
+  EXPECT_EQ(f.vk_.Log(), s.calls);
   if (s.videoAfter) {
     EXPECT_EQ(f.reader_.GetVideoPosition(), *s.videoAfter);
   }
