@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -39,6 +40,15 @@ class RecordFileBuilder {
                                                 bytes_.data() + at, size));
     }
     bytes_.resize(bytes_.size() + StoredPayloadLength(layout_, payloadLength), fill);
+    return at;
+  }
+
+  // A video record carrying `payload` (padded with zeros in the long layout).
+  std::size_t Video(std::int32_t channel, std::int32_t time, const std::vector<std::uint8_t>& payload,
+                    bool key, std::uint32_t volIndicator, std::int32_t code) {
+    const std::size_t at =
+        Video(channel, time, static_cast<std::uint32_t>(payload.size()), key, volIndicator, code, 0);
+    std::copy(payload.begin(), payload.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at + VideoHeaderSize(layout_)));
     return at;
   }
 

@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/testing/test_environment.h"
+#include "stillcast/export_engine.h"
+#include "stillcast/export_reporter.h"
+#include "stillcast/queued_export_reporter.h"
+#include "stillcast/tests/record_file_builder.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mg = korvelle::mediagen;
+using korvelle::RecordLayout;
+using korvelle::stillcast::ExportEngine;
+using korvelle::stillcast::ExportJob;
+using korvelle::stillcast::ExportReporter;
+using korvelle::stillcast::ExportThreadProc;
+using korvelle::stillcast::testing::RecordFileBuilder;
+using Events = std::vector<std::string>;
+
+// 2024-03-01 10:00:05 UTC.
+constexpr std::int32_t kT = 1709287205;
+
+class RecordingReporter : public ExportReporter {
+ public:
+  std::function<void(const std::string&)> onEvent;
+
+  void SetRange(int low, int high) override {
+    Add("range " + std::to_string(low) + "-" + std::to_string(high));
+  }
+  void SetPosition(int position) override { Add("pos " + std::to_string(position)); }
+  void SetStatusText(const std::string& text) override { Add("text " + text); }
+  void ExportDone(bool framesWritten) override { Add(framesWritten ? "done 1" : "done 0"); }
+
+  Events Take() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Add(const std::string& event) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    }
+    if (onEvent) onEvent(event);
+  }
+  std::mutex mutex_;
+  Events events_;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgr;  // top row first
+};
+
+Picture DecodeJpeg(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  Picture p;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), file.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  p.width = static_cast<int>(info.output_width);
+  p.height = static_cast<int>(info.output_height);
+  p.bgr.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = p.bgr.data() + static_cast<std::size_t>(info.output_scanline) * p.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return p;
+}
+
+std::optional<mg::FrameIdentity> IdentityOf(const Picture& p) {
+  return mg::ReadFrameIdentity(p.bgr.data(), p.width, p.height, p.width * 3, false);
+}
+
+std::vector<std::string> JpegNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string NewFolder(const std::string& name) {
+  const std::string folder = korvelle::testing::TempDir() + "/" + name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::string FileName(std::int32_t channel, std::int32_t time, int number) {
+  return fs::path(korvelle::stillcast::ExportFileName("x", channel, time, number)).filename();
+}
+
+struct Run {
+  std::string backup;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t channel = 0;
+  std::int32_t dvrType = 1;
+  std::string folder;
+};
+
+Events Export(const Run& run, RecordingReporter* reporter = nullptr) {
+  RecordingReporter own;
+  if (reporter == nullptr) reporter = &own;
+  std::atomic<std::int32_t> stop{0};
+  ExportJob job;
+  job.FileDescriptor = ::open(run.backup.c_str(), O_RDONLY | O_CLOEXEC);
+  job.Start = run.start;
+  job.End = run.end;
+  job.Channel = run.channel;
+  job.DvrType = run.dvrType;
+  job.Reporter = reporter;
+  job.StopFlag = &stop;
+  job.ExportFolder = run.folder;
+  job.FramePause = std::chrono::milliseconds(0);
+  ExportThreadProc(job);
+  return reporter->Take();
+}
+
+// A clip of one channel's real frames put into a short-layout file by hand.
+struct ClipFile {
+  mg::EncodedClip clip;
+  std::string path;
+};
+
+// Writes the clip's frames chosen by `keep` (all when empty), key frames without their VOL
+// header; `extra` may add records before a frame index.
+ClipFile WriteClip(int code, int channel, int frames, int fps, std::vector<int> keep = {},
+                   std::function<void(RecordFileBuilder&, int)> extra = nullptr) {
+  ClipFile out;
+  out.clip = mg::EncodeClip(code, channel, kT, frames, fps);
+  EXPECT_EQ(out.clip.packets.size(), static_cast<std::size_t>(frames));
+  if (keep.empty()) {
+    for (int i = 0; i < frames; ++i) keep.push_back(i);
+  }
+  RecordFileBuilder file(RecordLayout::Short);
+  for (int i : keep) {
+    if (extra) extra(file, i);
+    const mg::FrameIdentity& id = out.clip.identities[i];
+    file.Video(channel, static_cast<std::int32_t>(id.recordTime), out.clip.packets[i],
+               out.clip.keyFrames[i], 0, code);
+    file.Audio(channel, 1024);
+  }
+  out.path = korvelle::testing::TempDir() + "/clip.dvr";
+  const int fd = file.Open(out.path);
+  ::close(fd);
+  return out;
+}
+
+// The files' names and the identities burned into their pictures.
+std::map<std::string, mg::FrameIdentity> ExportedIdentities(const std::string& folder) {
+  std::map<std::string, mg::FrameIdentity> result;
+  for (const std::string& name : JpegNames(folder)) {
+    const std::optional<mg::FrameIdentity> id = IdentityOf(DecodeJpeg(folder + "/" + name));
+    EXPECT_TRUE(id.has_value()) << name;
+    if (id) result[name] = *id;
+  }
+  return result;
+}
+
+// Three frames of channel index 2 at 10:00:05 and two at 10:00:06 on 2024-03-01.
+TEST(ExportEngine, NamesFilesByChannelTimeAndRunningNumber) {
+  const ClipFile clip = WriteClip(0, 2, 6, 3, {0, 1, 2, 3, 4});
+  const std::string folder = NewFolder("out");
+  const Events events = Export({clip.path, kT, kT + 1, 2, 2, folder});
+  const std::map<std::string, mg::FrameIdentity> expected = {
+      {"03_2024030110000500.jpg", {2, kT, 0}},     {"03_2024030110000501.jpg", {2, kT, 1}},
+      {"03_2024030110000502.jpg", {2, kT, 2}},     {"03_2024030110000600.jpg", {2, kT + 1, 0}},
+      {"03_2024030110000601.jpg", {2, kT + 1, 1}},
+  };
+  EXPECT_EQ(ExportedIdentities(folder), expected);
+  EXPECT_EQ(korvelle::stillcast::ExportFileName("/media/out", 2, kT, 1),
+            "/media/out/03_2024030110000501.jpg");
+  EXPECT_EQ(events.back(), "done 1");
+}
+
+// The reporter's whole sequence for a table of intervals over frames at kT, kT + 1, kT + 2
+// (two a second).
+TEST(ExportEngine, ReportsProgressRangeTextAndEnd) {
+  const ClipFile clip = WriteClip(3, 0, 6, 2);
+  struct Case {
+    const char* name;
+    std::int32_t start, end;
+    Events events;
+    int files;
+  };
+  const Case cases[] = {
+      {"whole", kT, kT + 2,
+       {"range 0-100", "pos 0", "text 0%", "pos 50", "text 50%", "pos 100", "text 100%",
+        "pos 100", "done 1"},
+       6},
+      {"first frame at the end second", kT + 2, kT + 2,
+       {"range 0-100", "pos 0", "text 0%", "pos 100", "text 100%", "pos 100", "done 1"},
+       2},
+      {"begins before the data", kT - 10, kT + 1,
+       {"range 0-100", "pos 0", "text 0%", "pos 100", "text 100%", "pos 100", "done 1"},
+       4},
+      {"no frame in the interval", kT + 100, kT + 200,
+       {"range 0-100", "pos 0", "text 0%", "done 0"},
+       0},
+      // From the first frame: that frame is written even past the end.
+      {"start 0, end before the data", 0, kT - 5,
+       {"range 0-100", "pos 0", "text 0%", "pos 100", "done 1"},
+       1},
+      {"start 0", 0, kT + 1,
+       {"range 0-100", "pos 0", "text 0%", "pos 100", "text 100%", "pos 100", "done 1"},
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = NewFolder("progress");
+    EXPECT_EQ(Export({clip.path, c.start, c.end, 0, 2, folder}), c.events);
+    EXPECT_EQ(JpegNames(folder).size(), static_cast<std::size_t>(c.files));
+  }
+}
+
+TEST(ExportEngine, AnUnreadableBackupFileIsAnExportWithoutData) {
+  const std::string folder = NewFolder("none");
+  const Events expected = {"range 0-100", "pos 0", "text 0%", "done 0"};
+  EXPECT_EQ(Export({korvelle::testing::TempDir() + "/missing.dvr", kT, kT + 9, 0, 1, folder}),
+            expected);
+  EXPECT_TRUE(JpegNames(folder).empty());
+}
+
+// The export begins at the channel's first key frame: frames before it carry no size.
+TEST(ExportEngine, WritesNothingBeforeTheFirstKeyFrame) {
+  const ClipFile clip = WriteClip(0, 1, 6, 3, {1, 2, 3, 4, 5});
+  const std::string folder = NewFolder("key");
+  Export({clip.path, kT, kT + 1, 1, 2, folder});
+  const std::map<std::string, mg::FrameIdentity> expected = {
+      {FileName(1, kT + 1, 0), {1, kT + 1, 0}},
+      {FileName(1, kT + 1, 1), {1, kT + 1, 1}},
+      {FileName(1, kT + 1, 2), {1, kT + 1, 2}},
+  };
+  EXPECT_EQ(ExportedIdentities(folder), expected);
+}
+
+// Frames that do not decode give no file and use no running number, and no picture comes
+// from a buffer the frame did not fill.
+TEST(ExportEngine, SkipsFramesThatDoNotDecode) {
+  const std::vector<std::uint8_t> garbage(64, 0);
+  const ClipFile clip = WriteClip(0, 0, 6, 3, {}, [&](RecordFileBuilder& file, int index) {
+    if (index == 0) file.Video(0, kT, garbage, true, 1, 0);  // a key frame with a size
+    if (index == 1 || index == 4) file.Video(0, kT + index / 3, garbage, false, 1, 0);
+  });
+  const std::string folder = NewFolder("undecodable");
+  EXPECT_EQ(Export({clip.path, kT, kT + 1, 0, 2, folder}).back(), "done 1");
+  std::map<std::string, mg::FrameIdentity> expected;
+  for (int i = 0; i < 6; ++i) expected[FileName(0, kT + i / 3, i % 3)] = {0, kT + i / 3, i % 3};
+  EXPECT_EQ(ExportedIdentities(folder), expected);
+}
+
+// Folder names have no fixed length, and a name the file system refuses fails that file only.
+TEST(ExportEngine, LongFoldersWorkAndARefusedNameFailsOnlyItsFile) {
+  const ClipFile clip = WriteClip(0, 2, 3, 3);
+  std::string folder = korvelle::testing::TempDir();
+  for (int i = 0; i < 6; ++i) folder += "/" + std::string(50, static_cast<char>('a' + i));
+  fs::create_directories(folder);
+  ASSERT_GT(folder.size(), 300u);
+  fs::create_directory(folder + "/" + FileName(2, kT, 1));  // in the way of the second file
+  EXPECT_EQ(Export({clip.path, kT, kT, 2, 2, folder}).back(), "done 1");
+  EXPECT_TRUE(fs::is_regular_file(folder + "/" + FileName(2, kT, 0)));
+  EXPECT_TRUE(fs::is_directory(folder + "/" + FileName(2, kT, 1)));
+  EXPECT_TRUE(fs::is_regular_file(folder + "/" + FileName(2, kT, 2)));
+}
+
+TEST(ExportEngine, ADecoderLibraryThatCannotStartStillEndsWithAReport) {
+  RecordingReporter reporter;
+  std::atomic<std::int32_t> stop{0};
+  ExportJob job;
+  job.FileDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  job.Reporter = &reporter;
+  job.StopFlag = &stop;
+  job.ExportFolder = NewFolder("init");
+  ExportThreadProc(job, [] { return false; });
+  EXPECT_EQ(reporter.Take(), Events{"done 0"});
+  EXPECT_EQ(::fcntl(job.FileDescriptor, F_GETFD), -1) << "the backup file is closed";
+}
+
+// STOP between two frames: the export ends before it reads the next one.
+TEST(ExportEngine, StopsBetweenTwoFrames) {
+  const ClipFile clip = WriteClip(3, 0, 6, 2);
+  const std::string folder = NewFolder("stop");
+  RecordingReporter reporter;
+  std::atomic<std::int32_t> stop{0};
+  ExportEngine engine;
+  reporter.onEvent = [&](const std::string& event) {
+    if (event == "text 50%") stop = 1;  // while the third frame is handled
+  };
+  ExportJob job;
+  job.FileDescriptor = ::open(clip.path.c_str(), O_RDONLY | O_CLOEXEC);
+  job.Start = kT;
+  job.End = kT + 2;
+  job.DvrType = 2;
+  job.Reporter = &reporter;
+  job.StopFlag = &stop;
+  job.ExportFolder = folder;
+  ASSERT_TRUE(engine.Start(job));
+  EXPECT_FALSE(engine.Start(job)) << "one export at a time";
+  engine.Join();
+  const Events expected = {"range 0-100", "pos 0", "text 0%", "pos 50", "text 50%", "pos 100",
+                           "done 1"};
+  EXPECT_EQ(reporter.Take(), expected);
+  EXPECT_EQ(JpegNames(folder).size(), 3u);
+}
+
+// The export thread never waits for the user-interface thread: that thread may wait for the
+// export to end without serving its reports, and gets them all afterwards, in order.
+TEST(ExportEngine, ReportsQueuedToTheInterfaceThreadNeverBlockTheExport) {
+  const ClipFile clip = WriteClip(3, 0, 6, 2);
+  for (const bool stopAtOnce : {false, true}) {
+    SCOPED_TRACE(stopAtOnce);
+    const std::string folder = NewFolder("queued");
+    QObject dialog;
+    RecordingReporter target;
+    korvelle::stillcast::QueuedExportReporter queued(&dialog, &target);
+    std::atomic<std::int32_t> stop{0};
+    ExportJob job;
+    job.FileDescriptor = ::open(clip.path.c_str(), O_RDONLY | O_CLOEXEC);
+    job.Start = kT;
+    job.End = kT + 2;
+    job.DvrType = 2;
+    job.Reporter = &queued;
+    job.StopFlag = &stop;
+    job.ExportFolder = folder;
+    job.FramePause = std::chrono::milliseconds(10);
+    ExportEngine engine;
+    ASSERT_TRUE(engine.Start(job));
+    if (stopAtOnce) engine.RequestStop();
+    engine.Join();
+    EXPECT_TRUE(target.Take().empty()) << "nothing arrives before the dialog's thread runs";
+    QCoreApplication::processEvents();
+    const Events events = target.Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "range 0-100");
+    EXPECT_EQ(events.back(), stopAtOnce ? "done 0" : "done 1");
+  }
+}
+
+// Generated media of both layouts: other channels, audio and block ends between the frames, a
+// size change in the middle, key frames with and without their VOL header. Every exported
+// picture shows the frame that the manifest lists under its name, at the size of its code.
+TEST(ExportEngine, ExportsGeneratedMediaOfBothLayouts) {
+  for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    SCOPED_TRACE(layout == mg::Layout::Long ? "long" : "short");
+    mg::MediumSpec spec;
+    spec.layout = layout;
+    mg::FileSpec file;
+    file.startTime = kT;
+    file.seconds = 4;
+    file.blockSeconds = 1;
+    mg::ChannelSpec other;
+    other.channel = 0;
+    other.fps = 5;
+    mg::ChannelSpec wanted;
+    wanted.channel = 3;
+    wanted.fps = 4;
+    wanted.sizes = {{0, 4}, {2, 2}};
+    wanted.vol = mg::VolMode::Alternate;
+    file.channels = {other, wanted};
+    spec.files = {file};
+    mg::Manifest manifest;
+    std::string error;
+    const std::string medium = NewFolder("medium");
+    ASSERT_TRUE(mg::GenerateMedium(spec, medium, &manifest, &error)) << error;
+
+    std::map<std::string, std::pair<mg::FrameIdentity, int>> expected;  // identity, code
+    int number = 0;
+    std::int64_t second = -1;
+    for (const mg::ManifestRecord& r : manifest.files[0].records) {
+      if (r.cls != mg::RecordClass::Video || r.channel != 3) continue;
+      number = r.recordTime == second ? number + 1 : 0;
+      second = r.recordTime;
+      expected[FileName(3, static_cast<std::int32_t>(r.recordTime), number)] = {
+          {3, r.recordTime, r.frameNumber}, r.code};
+    }
+    ASSERT_EQ(expected.size(), 16u);
+
+    const std::string folder = NewFolder("generated");
+    const Events events = Export({medium + "/" + manifest.files[0].path, kT, kT + 3, 3,
+                                  mg::DvrTypeOf(layout), folder});
+    const Events expectedEvents = {"range 0-100", "pos 0",  "text 0%",   "pos 33",
+                                   "text 33%",    "pos 66", "text 66%",  "pos 100",
+                                   "text 100%",   "pos 100", "done 1"};
+    EXPECT_EQ(events, expectedEvents);
+    ASSERT_EQ(JpegNames(folder).size(), expected.size());
+    for (const auto& [name, frame] : expected) {
+      SCOPED_TRACE(name);
+      const Picture picture = DecodeJpeg(folder + "/" + name);
+      const int code = frame.second;
+      EXPECT_EQ(picture.width, code == 4 ? 352 : 720);
+      EXPECT_EQ(picture.height, code == 4 ? 288 : 480);
+      EXPECT_EQ(IdentityOf(picture), std::optional(frame.first));
+    }
+  }
+}
+
+// Output sizes per code: 720 x 240 and 720 x 288 are written 352 wide, the rest as they are.
+TEST(ExportEngine, WritesEachCodeAtItsOutputSize) {
+  struct Case {
+    int code, width, height;
+  };
+  const Case cases[] = {{0, 352, 240}, {1, 352, 240}, {2, 720, 480},
+                        {3, 352, 288}, {4, 352, 288}, {5, 720, 576}};
+  for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      mg::MediumSpec spec;
+      spec.layout = layout;
+      mg::FileSpec file;
+      file.startTime = kT;
+      file.seconds = 1;
+      mg::ChannelSpec channel;
+      channel.channel = 1;
+      channel.fps = 2;
+      channel.audio = false;
+      channel.sizes = {{0, c.code}};
+      channel.vol = mg::VolMode::Never;
+      file.channels = {channel};
+      spec.files = {file};
+      mg::Manifest manifest;
+      const std::string medium = NewFolder("code");
+      ASSERT_TRUE(mg::GenerateMedium(spec, medium, &manifest));
+      const std::string folder = NewFolder("code-out");
+      Export({medium + "/" + manifest.files[0].path, kT, kT, 1, mg::DvrTypeOf(layout), folder});
+      const std::vector<std::string> names = JpegNames(folder);
+      ASSERT_EQ(names.size(), 2u);
+      const Picture picture = DecodeJpeg(folder + "/" + names[1]);
+      EXPECT_EQ(picture.width, c.width);
+      EXPECT_EQ(picture.height, c.height);
+      EXPECT_EQ(IdentityOf(picture), std::optional(mg::FrameIdentity{1, kT, 1}));
+    }
+  }
+}
+
+}  // namespace
