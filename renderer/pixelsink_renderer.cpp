@@ -1,0 +1,161 @@
+#include "renderer/pixelsink_renderer.h"
+
+#include <QImage>
+
+#include "common/playback_time_block.h"
+#include "platform/media_element.h"
+#include "renderer/pixelsink_window.h"
+#include "renderer/surface_presenter.h"
+
+namespace korvelle {
+namespace {
+
+QImage::Format ImageFormat(GstVideoFormat format) {
+  switch (format) {
+    case GST_VIDEO_FORMAT_BGRx: return QImage::Format_RGB32;
+    case GST_VIDEO_FORMAT_BGR: return QImage::Format_BGR888;
+    case GST_VIDEO_FORMAT_RGB16: return QImage::Format_RGB16;
+    case GST_VIDEO_FORMAT_RGB15: return QImage::Format_RGB555;
+    default: return QImage::Format_Invalid;
+  }
+}
+
+// Posts the user's abort from the window's close, if the element still exists.
+struct ElementRef {
+  explicit ElementRef(GstElement* e) { g_weak_ref_init(&ref, e); }
+  ~ElementRef() { g_weak_ref_clear(&ref); }
+  GWeakRef ref;
+};
+
+}  // namespace
+
+CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) {
+  gst_video_info_init(&info_);
+  window_ = std::make_unique<CPixelsinkWindow>(this);
+  auto ref = std::make_shared<ElementRef>(element);
+  window_->SetOnClose([ref] {
+    if (auto* e = static_cast<GstElement*>(g_weak_ref_get(&ref->ref))) {
+      PostGraphEvent(e, EC_USERABORT, 0, 0);
+      gst_object_unref(e);
+    }
+  });
+}
+
+CPixelsinkRenderer::~CPixelsinkRenderer() = default;
+
+HRESULT CPixelsinkRenderer::CheckMediaType(const GstCaps* caps) {
+  if (!caps || gst_caps_get_size(caps) != 1) return E_INVALIDARG;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  GstCapsFeatures* features = gst_caps_get_features(caps, 0);
+  if (!gst_structure_has_name(s, "video/x-raw") ||
+      (features && !gst_caps_features_is_equal(features, GST_CAPS_FEATURES_MEMORY_SYSTEM_MEMORY))) {
+    return E_INVALIDARG;
+  }
+  GstVideoInfo info;
+  gst_video_info_init(&info);
+  if (!gst_video_info_from_caps(&info, caps)) return E_INVALIDARG;
+  return ImageFormat(GST_VIDEO_INFO_FORMAT(&info)) != QImage::Format_Invalid ? S_OK : E_FAIL;
+}
+
+HRESULT CPixelsinkRenderer::SetMediaType(const GstCaps* caps) {
+  std::lock_guard lock(lock_);
+  GstVideoInfo info;
+  gst_video_info_init(&info);
+  if (!gst_video_info_from_caps(&info, caps)) return E_INVALIDARG;
+  info_ = info;
+  hasInfo_ = true;
+  const RECT source{0, 0, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)};
+  window_->SetSourceRect(&source);
+  return S_OK;
+}
+
+HRESULT CPixelsinkRenderer::CompleteConnect() {
+  bool sizeChanged = false;
+  int width = 0, height = 0;
+  {
+    std::lock_guard lock(lock_);
+    CSurfacePresenter* presenter = window_->Created() ? &window_->Presenter() : nullptr;
+    if (presenter && presenter->IsReady() && presenter->IsSurfaceLost()) presenter->Init(nullptr);
+    window_->ClearWindow();
+    if (!hasInfo_) return S_OK;
+    width = GST_VIDEO_INFO_WIDTH(&info_);
+    height = GST_VIDEO_INFO_HEIGHT(&info_);
+    if (width == videoWidth_ && height == videoHeight_) return S_OK;
+    videoWidth_ = width;
+    videoHeight_ = height;
+    window_->SetDefaultSourceRect();
+    window_->SetDefaultTargetRect();
+    sizeChanged = true;
+  }
+  // The size event goes out after the lock: the bus may call a handler synchronously.
+  if (sizeChanged) {
+    PostGraphEvent(element_, EC_VIDEO_SIZE_CHANGED,
+                   (width & 0xFFFF) | (static_cast<std::int64_t>(height & 0xFFFF) << 16), 0);
+  }
+  return S_OK;
+}
+
+HRESULT CPixelsinkRenderer::BreakConnect() {
+  std::lock_guard lock(lock_);
+  hasInfo_ = false;
+  gst_video_info_init(&info_);
+  window_->DoShowWindow(false);
+  return S_OK;
+}
+
+void CPixelsinkRenderer::Active() { window_->AutoShowWindow(); }
+
+HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
+  {
+    std::lock_guard lock(lock_);
+    if (window_->Created()) {
+      CSurfacePresenter& presenter = window_->Presenter();
+      if (presenter.IsReady() && presenter.IsSurfaceLost()) presenter.Init(nullptr);
+    }
+  }
+  return DoRenderSample(buffer);
+}
+
+HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
+  std::lock_guard lock(lock_);
+  if (!hasInfo_) return S_OK;
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &info_, buffer, GST_MAP_READ)) return S_OK;
+  const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                     GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                     GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                     ImageFormat(GST_VIDEO_FRAME_FORMAT(&frame)));
+  window_->DrawSample(image);
+  gst_video_frame_unmap(&frame);
+  return S_OK;
+}
+
+HRESULT CPixelsinkRenderer::SetOverlayChannel(int channel) {
+  if (window_->Created()) window_->Presenter().SetChannel(channel);
+  return S_OK;
+}
+
+HRESULT CPixelsinkRenderer::SetAudioState(int audioState) {
+  if (window_->Created()) window_->Presenter().SetSpeakerState(audioState);
+  return S_OK;
+}
+
+HRESULT CPixelsinkRenderer::ClearDisplay() { return window_->ClearWindow(); }
+
+HRESULT CPixelsinkRenderer::RefreshDisplay() {
+  window_->RedrawLastFrame();
+  if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->ShowFrames, 0);
+  return S_OK;
+}
+
+bool CPixelsinkRenderer::IsConnected() const {
+  GstPad* pad = GST_BASE_SINK_PAD(element_);
+  return pad && gst_pad_is_linked(pad);
+}
+
+void CPixelsinkRenderer::GetVideoSize(int* width, int* height) const {
+  *width = videoWidth_;
+  *height = videoHeight_;
+}
+
+}  // namespace korvelle

@@ -1,0 +1,62 @@
+#pragma once
+// The renderer's filter logic behind the "pixelsink" element: media type test, connection
+// completion when caps arrive, break of the connection when the input is unlinked, drawing
+// of each due frame on the streaming thread, and the control calls.
+#include <gst/gst.h>
+#include <gst/video/gstvideosink.h>
+#include <gst/video/video.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "platform/hresult.h"
+
+namespace korvelle {
+
+class CPixelsinkWindow;
+
+class CPixelsinkRenderer {
+ public:
+  // Made with the element (on the GUI thread, so that the window can be made there).
+  explicit CPixelsinkRenderer(GstElement* element);
+  ~CPixelsinkRenderer();
+  CPixelsinkRenderer(const CPixelsinkRenderer&) = delete;
+  CPixelsinkRenderer& operator=(const CPixelsinkRenderer&) = delete;
+
+  // S_OK for raw video in system memory as BGRx, BGR, RGB16 or RGB15; E_INVALIDARG for caps
+  // that do not describe raw video frames; E_FAIL for raw video of another format.
+  static HRESULT CheckMediaType(const GstCaps* caps);
+
+  // Caps arrived on the streaming thread: take the format over, then complete the connection
+  // (clear, compare with VideoSize, default rectangles, size event).
+  HRESULT SetMediaType(const GstCaps* caps);
+  HRESULT CompleteConnect();
+  // The input was unlinked: forget the format, hide the window; VideoSize stays.
+  HRESULT BreakConnect();
+  // Leaving the stopped state.
+  void Active();
+  HRESULT OnReceiveFirstSample(GstBuffer* buffer);
+  HRESULT DoRenderSample(GstBuffer* buffer);
+
+  // IPixelsinkControl.
+  HRESULT SetOverlayChannel(int channel);
+  HRESULT SetAudioState(int audioState);
+  HRESULT ClearDisplay();
+  HRESULT RefreshDisplay();
+
+  CPixelsinkWindow& Window() { return *window_; }
+  bool IsConnected() const;
+  void GetVideoSize(int* width, int* height) const;
+
+ private:
+  GstElement* element_;  // owns this object
+  std::mutex lock_;      // the interface lock
+  GstVideoInfo info_;
+  bool hasInfo_ = false;
+  std::atomic<int> videoWidth_{0};
+  std::atomic<int> videoHeight_{0};
+  std::unique_ptr<CPixelsinkWindow> window_;
+};
+
+}  // namespace korvelle

@@ -1,0 +1,80 @@
+#include "renderer/pixelsink_video_widget.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cstdint>
+
+#include "renderer/surface_presenter.h"
+
+namespace korvelle {
+
+CPixelsinkVideoWidget::CPixelsinkVideoWidget(std::shared_ptr<CSurfacePresenter> presenter)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), presenter_(std::move(presenter)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);  // moves reach the owner with no button pressed too
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void CPixelsinkVideoWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  presenter_->Paint(painter, event->rect());
+}
+
+void CPixelsinkVideoWidget::closeEvent(QCloseEvent* event) {
+  if (onClose_) onClose_();
+  hide();
+  event->accept();
+}
+
+void CPixelsinkVideoWidget::RouteMouse(QMouseEvent* event) {
+  event->accept();
+  const bool left = event->button() == Qt::LeftButton || event->type() == QEvent::MouseMove;
+  if (!left) {
+    PostToDrain(event->clone());
+    return;
+  }
+  if (!owner_) return;
+  // The point as the window's 16-bit words carry it, relative to this widget.
+  const QPoint local = event->position().toPoint();
+  const QPointF point(static_cast<std::int16_t>(local.x()), static_cast<std::int16_t>(local.y()));
+  const bool move = event->type() == QEvent::MouseMove;
+  QMouseEvent forwarded(event->type(), point, event->globalPosition(),
+                        move ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                        event->modifiers());
+  QCoreApplication::sendEvent(owner_, &forwarded);
+}
+
+void CPixelsinkVideoWidget::PostToDrain(QEvent* event) {
+  if (drain_) {
+    QCoreApplication::postEvent(drain_, event);
+  } else {
+    delete event;
+  }
+}
+
+void CPixelsinkVideoWidget::mousePressEvent(QMouseEvent* event) { RouteMouse(event); }
+void CPixelsinkVideoWidget::mouseReleaseEvent(QMouseEvent* event) { RouteMouse(event); }
+void CPixelsinkVideoWidget::mouseDoubleClickEvent(QMouseEvent* event) { RouteMouse(event); }
+void CPixelsinkVideoWidget::mouseMoveEvent(QMouseEvent* event) { RouteMouse(event); }
+
+void CPixelsinkVideoWidget::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  PostToDrain(event->clone());
+}
+
+void CPixelsinkVideoWidget::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  PostToDrain(event->clone());
+}
+
+void CPixelsinkVideoWidget::keyReleaseEvent(QKeyEvent* event) {
+  event->accept();
+  PostToDrain(event->clone());
+}
+
+}  // namespace korvelle

@@ -1,0 +1,278 @@
+#include "renderer/surface_presenter.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cstdio>
+#include <cstring>
+
+#include "common/playback_time_block.h"
+
+static void InitRendererBitmaps() { Q_INIT_RESOURCE(renderer_bitmaps); }
+
+namespace korvelle {
+namespace {
+
+constexpr int kIconRightInset = 23;  // icon at target.right - 23
+constexpr int kInset = 2;            // icon top, caption left and top
+constexpr const char* kCaptionFormat = "%d:  %04d-%02d-%02d %s %02d:%02d:%02d";
+constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// A speaker bitmap with its key colour made transparent; a missing resource gives a null
+// image, which draws nothing.
+QImage LoadIcon(int number) {
+  QImage image(QStringLiteral(":/renderer/%1.png").arg(number));
+  if (image.isNull()) return image;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0x00FFFFFF) == (CSurfacePresenter::kKeyColour & 0x00FFFFFF)) line[x] = 0;
+    }
+  }
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, Width(r), Height(r)); }
+
+}  // namespace
+
+CSurfacePresenter::CSurfacePresenter() {
+  InitRendererBitmaps();
+  soundOn_ = LoadIcon(101);
+  soundOff_ = LoadIcon(103);
+  noSound_ = LoadIcon(102);
+  // The caption's face: a bold sans at the size of the screen's default font.
+  font_ = QFont(QStringLiteral("Liberation Sans"));
+  font_.setPixelSize(13);
+  font_.setWeight(QFont::Bold);
+  font_.setStyleHint(QFont::SansSerif);
+  fontAscent_ = QFontMetrics(font_).ascent();
+}
+
+CSurfacePresenter::~CSurfacePresenter() { Release(); }
+
+bool CSurfacePresenter::Init(QWidget* window) {
+  std::lock_guard lock(mutex_);
+  if (window) window_ = window;
+  ready_ = false;
+  frame_ = QImage();
+  composition_ = QImage();
+  screen_ = QImage();
+  QImage frame(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+  QImage composition(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+  QImage screen(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+  if (frame.isNull() || composition.isNull() || screen.isNull()) return false;
+  frame.fill(Qt::black);
+  composition.fill(Qt::black);
+  screen.fill(Qt::black);
+  frame_ = std::move(frame);
+  composition_ = std::move(composition);
+  screen_ = std::move(screen);
+  ready_ = true;
+  return true;
+}
+
+void CSurfacePresenter::Release() {
+  std::lock_guard lock(mutex_);
+  ready_ = false;
+  frame_ = QImage();
+  composition_ = QImage();
+  screen_ = QImage();
+}
+
+bool CSurfacePresenter::IsReady() const {
+  std::lock_guard lock(mutex_);
+  return ready_;
+}
+
+bool CSurfacePresenter::IsSurfaceLost() const { return false; }
+
+void CSurfacePresenter::Clear() {
+  std::lock_guard lock(mutex_);
+  if (!ready_) return;
+  screen_.fill(Qt::black);
+  frame_.fill(Qt::black);
+  composition_.fill(Qt::black);
+}
+
+bool CSurfacePresenter::FitsSurface(const RECT& r) const {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         r.right <= kSurfaceWidth && r.bottom <= kSurfaceHeight;
+}
+
+void CSurfacePresenter::DrawFrame(const QImage* frame) {
+  std::lock_guard lock(mutex_);
+  if (!ready_) return;
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  if (block && ReadField(block->ShowFrames) == 0) return;
+  // A rectangle that does not fit the surfaces is a failed blit: nothing is composed.
+  if (!FitsSurface(source_) || !FitsSurface(target_)) return;
+
+  if (frame) {
+    // Copy the source rectangle, cut to the frame's real size.
+    const QRect part = ToQRect(source_) & frame->rect();
+    if (!part.isEmpty()) {
+      if (frame->format() == QImage::Format_RGB32) {
+        const int bytes = part.width() * 4;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+          std::memcpy(frame_.scanLine(y) + part.left() * 4,
+                      frame->constScanLine(y) + part.left() * 4, bytes);
+        }
+      } else {
+        QPainter p(&frame_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(part.topLeft(), *frame, part);
+      }
+    }
+  }
+
+  QPainter p(&composition_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  const QRect src = ToQRect(source_);
+  const QRect dst = ToQRect(target_);
+  if (src.size() == dst.size()) {
+    p.drawImage(dst.topLeft(), frame_, src);
+  } else {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(dst, frame_, src);
+  }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+  if (icon_ && !icon_->isNull()) {
+    p.drawImage(QPoint(target_.right - kIconRightInset, target_.top + kInset), *icon_);
+  }
+  if (block) {
+    const std::int32_t now = ReadField(block->CurrentTime);
+    if (now > 0) {
+      const std::time_t t = now;
+      gmtime_r(&t, &captionTime_);
+    }
+  }
+  caption_ = FormatCaption(channel_, captionTime_);
+  DrawOutlinedText(p, target_.left + kInset, target_.top + kInset,
+                   QString::fromLatin1(caption_.c_str()));
+}
+
+void CSurfacePresenter::DrawOutlinedText(QPainter& painter, int x, int y, const QString& text) {
+  painter.setFont(font_);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  // Text is placed by the top of its cell, as the design's coordinates mean.
+  const int baseline = y + fontAscent_;
+  painter.setPen(Qt::black);
+  for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, -1), QPoint(1, 1)}) {
+    painter.drawText(x + d.x(), baseline + d.y(), text);
+  }
+  painter.setPen(Qt::white);
+  painter.drawText(x, baseline, text);
+}
+
+void CSurfacePresenter::PresentLocked() {
+  if (!ready_ || !FitsSurface(target_)) return;
+  const QRect r = ToQRect(target_);
+  const int bytes = r.width() * 4;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    std::memcpy(screen_.scanLine(y) + r.left() * 4, composition_.constScanLine(y) + r.left() * 4,
+                bytes);
+  }
+}
+
+void CSurfacePresenter::Present() {
+  QPointer<QWidget> window;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ready_) return;
+    PresentLocked();
+    window = window_;
+  }
+  // Queued even on the GUI thread: presenting never paints synchronously.
+  if (window && QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window] {
+          if (window) window->update();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
+  std::lock_guard lock(mutex_);
+  const QRect surface(0, 0, kSurfaceWidth, kSurfaceHeight);
+  if (ready_) {
+    PresentLocked();
+    painter.drawImage(area & surface, screen_, area & surface);
+  } else {
+    painter.fillRect(area & surface, Qt::black);
+  }
+  // The window's border colour, beyond the surface.
+  const QRegion rest = QRegion(area).subtracted(QRegion(surface));
+  for (const QRect& r : rest) painter.fillRect(r, Qt::black);
+}
+
+HRESULT CSurfacePresenter::SetSourceRect(const RECT* rect) {
+  std::lock_guard lock(mutex_);
+  source_ = *rect;
+  sourceWidth_ = Width(source_);
+  sourceHeight_ = Height(source_);
+  return S_OK;
+}
+
+HRESULT CSurfacePresenter::GetSourceRect(RECT* rect) const {
+  std::lock_guard lock(mutex_);
+  *rect = source_;
+  return S_OK;
+}
+
+HRESULT CSurfacePresenter::SetTargetRect(const RECT* rect) {
+  std::lock_guard lock(mutex_);
+  target_ = *rect;
+  targetWidth_ = Width(target_);
+  targetHeight_ = Height(target_);
+  return S_OK;
+}
+
+HRESULT CSurfacePresenter::GetTargetRect(RECT* rect) const {
+  std::lock_guard lock(mutex_);
+  *rect = target_;
+  return S_OK;
+}
+
+void CSurfacePresenter::SetChannel(int channel) {
+  std::lock_guard lock(mutex_);
+  channel_ = channel;
+}
+
+void CSurfacePresenter::SetSpeakerState(int state) {
+  std::lock_guard lock(mutex_);
+  audioState_ = state;
+  icon_ = state == 2 ? &soundOn_ : state == 1 ? &soundOff_ : &noSound_;
+}
+
+std::string CSurfacePresenter::FormatCaption(int channel, const std::tm& time) {
+  char buffer[80];
+  const int weekday = time.tm_wday >= 0 && time.tm_wday < 7 ? time.tm_wday : 0;
+  std::snprintf(buffer, sizeof buffer, kCaptionFormat, channel + 1, time.tm_year + 1900,
+                time.tm_mon + 1, time.tm_mday, kWeekdays[weekday], time.tm_hour, time.tm_min,
+                time.tm_sec);
+  return buffer;
+}
+
+QImage CSurfacePresenter::CompositionImage() const {
+  std::lock_guard lock(mutex_);
+  return composition_.copy();
+}
+
+QImage CSurfacePresenter::ScreenImage() const {
+  std::lock_guard lock(mutex_);
+  return screen_.copy();
+}
+
+std::string CSurfacePresenter::LastCaption() const {
+  std::lock_guard lock(mutex_);
+  return caption_;
+}
+
+}  // namespace korvelle
