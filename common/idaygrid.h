@@ -13,6 +13,18 @@
 inline constexpr CLSID CLSID_Daygrid = MakeGuid("{540C4634-1103-4058-B541-5EB2020B9DEC}");
 inline constexpr GUID LIBID_DAYGRIDACTXLib = MakeGuid("{45C2CF7B-015E-4DE5-B037-3798F0CED732}");
 
+// Event sink; fired synchronously on the user-interface thread.
+struct _IDaygridEvents {
+  static constexpr IID kIid = MakeGuid("{E58BB73B-A402-4B7A-8F60-8C7409C9A8DF}");
+
+  virtual void MonthSelect(std::int32_t nYear, std::int32_t nMonth) = 0;
+  virtual void DaySelect(std::int32_t nDay) = 0;
+
+ protected:
+  ~_IDaygridEvents() = default;
+};
+inline constexpr IID DIID__IDaygridEvents = _IDaygridEvents::kIid;
+
 struct IDaygrid : IUnknown {
   static constexpr IID kIid = MakeGuid("{BA25906F-1C7A-489F-BE32-496123101A3A}");
 
@@ -28,26 +40,9 @@ struct IDaygrid : IUnknown {
   virtual HRESULT get_CurrentMonth(std::int32_t* pVal) = 0;
   // Fires MonthSelect (shown year, shown month).
   virtual HRESULT put_CurrentMonth(std::int32_t newVal) = 0;
-};
-inline constexpr IID IID_IDaygrid = IDaygrid::kIid;
 
-// Event sink; fired synchronously on the user-interface thread.
-struct _IDaygridEvents {
-  static constexpr IID kIid = MakeGuid("{E58BB73B-A402-4B7A-8F60-8C7409C9A8DF}");
-
-  virtual void MonthSelect(std::int32_t nYear, std::int32_t nMonth) = 0;
-  virtual void DaySelect(std::int32_t nDay) = 0;
-
- protected:
-  ~_IDaygridEvents() = default;
-};
-inline constexpr IID DIID__IDaygridEvents = _IDaygridEvents::kIid;
-
-// Where a host advises its _IDaygridEvents sink (the control's connection point).
-struct IDaygridEventSource : IUnknown {
-  static constexpr IID kIid = MakeGuid("{6F3D8B21-5C4E-4A97-B0D2-91E7A4C35D18}");
-
+  // The connection point of _IDaygridEvents.
   virtual HRESULT Advise(_IDaygridEvents* sink, std::uint32_t* cookie) = 0;
   virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
 };
-inline constexpr IID IID_IDaygridEventSource = IDaygridEventSource::kIid;
+inline constexpr IID IID_IDaygrid = IDaygrid::kIid;
