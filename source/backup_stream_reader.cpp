@@ -172,13 +172,13 @@ void CBackupStreamReader::TakeResolution(int code) {
 
 // ---- file access -------------------------------------------------------------------------
 
-bool CBackupStreamReader::SeekTo(std::int64_t position) {
-  if (position < 0) return false;
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+std::int64_t CBackupStreamReader::SeekTo(std::int64_t position) {
+  if (position < 0) return -1;
+  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
 }
 
-bool CBackupStreamReader::SeekBy(std::int64_t delta) {
-  return ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR) >= 0;
+std::int64_t CBackupStreamReader::SeekBy(std::int64_t delta) {
+  return ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR);
 }
 
 std::int64_t CBackupStreamReader::Tell() { return ::lseek(fd_, 0, SEEK_CUR); }
@@ -210,17 +210,16 @@ HRESULT CBackupStreamReader::ReadVideoFrame(std::uint8_t* buffer, int* length, i
 HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* length, int* frameKind,
                                                 int* seconds, int* milliseconds, int* delay) {
   const int mode = playMode_.load(kRelaxed);
-  std::uint8_t tag[4];
+  // Every header is read as its tag and then the rest: the same file position as stepping
+  // back over the tag and reading it whole, one system call fewer.
+  std::uint8_t head[LongLayout::kVideoHeaderSize];
   SeekTo(videoPosition_);
-  if (!ReadExact(tag, sizeof tag)) return E_FAIL;
-  SeekBy(-4);
+  if (!ReadExact(head, 4)) return E_FAIL;
 
-  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag))) {
+  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(head))) {
     case RecordKind::AudioBlock: {
-      std::uint8_t head[LongLayout::kAudioHeaderSize];
-      if (!ReadExact(head, sizeof head)) return E_FAIL;
-      SeekBy(LongStored(LoadU32LE(head + 4)));
-      videoPosition_ = Tell();
+      if (!ReadExact(head + 4, LongLayout::kAudioHeaderSize - 4)) return E_FAIL;
+      videoPosition_ = SeekBy(LongStored(LoadU32LE(head + 4)));
       return S_FALSE;
     }
     case RecordKind::BlockEnd: {
@@ -245,8 +244,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   }
 
   const std::int64_t framePosition = videoPosition_;
-  std::uint8_t head[LongLayout::kVideoHeaderSize];
-  if (!ReadExact(head, sizeof head)) return E_FAIL;
+  if (!ReadExact(head + 4, sizeof head - 4)) return E_FAIL;
   const VideoHeader frame = LongLayout::ParseVideoHeader(head);
   const std::uint64_t stored = LongStored(frame.Head.PayloadLength);
   if (!FitsFrameBuffer(frame.Flags, stored)) return E_FAIL;  // cannot be a frame: corrupt data
@@ -265,7 +263,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   }
 
   if (IsForward(mode)) {
-    videoPosition_ = Tell();
+    videoPosition_ = framePosition + static_cast<std::int64_t>(sizeof head + stored);
   } else if (IsBackward(mode)) {
     if (key) {
       videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), framePosition);
@@ -277,32 +275,28 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
 
   // Look ahead to the channel's next frame for the delay.
   std::uint32_t nextTick = 0;
+  std::uint8_t nextHead[LongLayout::kVideoHeaderSize];
   for (;;) {
-    const std::int64_t here = Tell();
-    if (!ReadExact(tag, sizeof tag)) return S_OK;
-    SeekBy(-4);
-    const RecordKind next = StreamRecordKind(RecordLayout::Long, LoadU32LE(tag));
+    if (!ReadExact(nextHead, 4)) return S_OK;
+    const RecordKind next = StreamRecordKind(RecordLayout::Long, LoadU32LE(nextHead));
     if (next == RecordKind::VideoFrame) {
-      std::uint8_t nextHead[LongLayout::kVideoHeaderSize];
-      if (!ReadExact(nextHead, sizeof nextHead)) return S_OK;
+      if (!ReadExact(nextHead + 4, sizeof nextHead - 4)) return S_OK;
       nextTick = LongLayout::ParseVideoHeader(nextHead).TickMs;
       break;
     }
     if (next == RecordKind::AudioBlock) {
-      if (key && mode == 1 && audioSelect_.load(kRelaxed) == 2 &&
-          here > audioPosition_)
-        audioPosition_ = here;
-      std::uint8_t audioHead[LongLayout::kAudioHeaderSize];
-      if (!ReadExact(audioHead, sizeof audioHead)) return S_OK;
-      SeekBy(LongStored(LoadU32LE(audioHead + 4)));
-      videoPosition_ = Tell();
+      if (key && mode == 1 && audioSelect_.load(kRelaxed) == 2) {
+        const std::int64_t here = Tell() - 4;
+        if (here > audioPosition_) audioPosition_ = here;
+      }
+      if (!ReadExact(nextHead + 4, LongLayout::kAudioHeaderSize - 4)) return S_OK;
+      videoPosition_ = SeekBy(LongStored(LoadU32LE(nextHead + 4)));
       continue;
     }
     if (next == RecordKind::BlockEnd) {
       videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      SeekTo(videoPosition_);
       if (videoPosition_ <= 0) return E_FAIL;
-      videoPosition_ = Tell();
+      videoPosition_ = SeekTo(videoPosition_);
       continue;
     }
     // Unknown kind: the frame goes out without a delay; the next call starts where the file
@@ -373,9 +367,8 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.
     std::uint8_t tag[4];
-    const std::int64_t here = Tell();
     if (!ReadExact(tag, sizeof tag)) return E_FAIL;
-    SeekBy(-4);
+    const std::int64_t here = SeekBy(-4);
     const std::uint32_t t = LoadU32LE(tag);
     if (StreamRecordKind(RecordLayout::Short, t) == RecordKind::AudioBlock &&
         TagTopByteIsChannel(t, channel_.load(kRelaxed)))
@@ -417,7 +410,6 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
   for (const int passBudget : {160, 10}) {
     int budget = passBudget;
     for (;;) {
-      const std::int64_t start = Tell();
       std::uint8_t head[ShortLayout::kVideoHeaderSize];
       if (!ReadExact(head, sizeof head)) return E_FAIL;
       --budget;
@@ -434,8 +426,7 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
           SeekBy(payload);
         }
       } else if (kind == RecordKind::AudioBlock || kind == RecordKind::BlockEnd) {
-        SeekTo(start + ShortRecordLength(kind, payload));
-        videoPosition_ = Tell();
+        videoPosition_ = SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
       } else {
         // The scan reads on from where the file is; the position is for the next call.
         videoPosition_ = LookupByMode(mode, videoPosition_);
@@ -455,7 +446,6 @@ HRESULT CBackupStreamReader::FindAudioHeaderShort(std::uint8_t* header) {
   const int channel = channel_.load(kRelaxed);
   int budget = 240;
   for (;;) {
-    const std::int64_t start = Tell();
     std::uint8_t head[ShortLayout::kAudioHeaderSize];
     if (!ReadExact(head, sizeof head)) return E_FAIL;
     --budget;
@@ -468,10 +458,9 @@ HRESULT CBackupStreamReader::FindAudioHeaderShort(std::uint8_t* header) {
         std::memcpy(header, head, sizeof head);
         return S_OK;
       }
-      SeekTo(start + ShortRecordLength(kind, payload));
+      SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
     } else if (kind == RecordKind::VideoFrame || kind == RecordKind::BlockEnd) {
-      SeekTo(start + ShortRecordLength(kind, payload));
-      audioPosition_ = Tell();
+      audioPosition_ = SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
     } else {
       audioPosition_ = LookupByMode(mode, audioPosition_);
     }
@@ -492,16 +481,13 @@ HRESULT CBackupStreamReader::ReadAudioFrame(std::uint8_t* buffer, int* length) {
 }
 
 HRESULT CBackupStreamReader::ReadAudioFrameLong(std::uint8_t* buffer, int* length) {
-  std::uint8_t tag[4];
+  std::uint8_t head[LongLayout::kVideoHeaderSize];
   SeekTo(audioPosition_);
-  if (!ReadExact(tag, sizeof tag)) return E_FAIL;
-  SeekBy(-4);
-  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag))) {
+  if (!ReadExact(head, 4)) return E_FAIL;
+  switch (StreamRecordKind(RecordLayout::Long, LoadU32LE(head))) {
     case RecordKind::VideoFrame: {
-      std::uint8_t head[LongLayout::kVideoHeaderSize];
-      if (!ReadExact(head, sizeof head)) return E_FAIL;
-      SeekBy(LongStored(LoadU32LE(head + 4)));
-      audioPosition_ = Tell();
+      if (!ReadExact(head + 4, LongLayout::kVideoHeaderSize - 4)) return E_FAIL;
+      audioPosition_ = SeekBy(LongStored(LoadU32LE(head + 4)));
       return S_FALSE;
     }
     case RecordKind::AudioBlock:
@@ -509,21 +495,18 @@ HRESULT CBackupStreamReader::ReadAudioFrameLong(std::uint8_t* buffer, int* lengt
     default:
       return S_FALSE;  // the video look-ahead moves the audio on after a later key frame
   }
-  std::uint8_t head[LongLayout::kAudioHeaderSize];
-  if (!ReadExact(head, sizeof head)) return E_FAIL;
+  if (!ReadExact(head + 4, LongLayout::kAudioHeaderSize - 4)) return E_FAIL;
   const std::int64_t stored = LongStored(LoadU32LE(head + 4));
   if (stored > static_cast<std::int64_t>(kAudioBufferSize)) return E_FAIL;  // corrupt
   if (!ReadExact(buffer, static_cast<std::size_t>(stored))) return S_OK;
   *length = static_cast<int>(stored);
   // Walk on over video to the next audio block, block end or unknown record.
+  audioPosition_ = Tell();
   for (;;) {
-    audioPosition_ = Tell();
-    if (!ReadExact(tag, sizeof tag)) break;
-    SeekBy(-4);
-    if (StreamRecordKind(RecordLayout::Long, LoadU32LE(tag)) != RecordKind::VideoFrame) break;
-    std::uint8_t videoHead[LongLayout::kVideoHeaderSize];
-    if (!ReadExact(videoHead, sizeof videoHead)) break;
-    SeekBy(LongStored(LoadU32LE(videoHead + 4)));
+    if (!ReadExact(head, 4)) break;
+    if (StreamRecordKind(RecordLayout::Long, LoadU32LE(head)) != RecordKind::VideoFrame) break;
+    if (!ReadExact(head + 4, LongLayout::kVideoHeaderSize - 4)) break;
+    audioPosition_ = SeekBy(LongStored(LoadU32LE(head + 4)));
   }
   return S_OK;
 }

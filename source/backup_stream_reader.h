@@ -97,8 +97,9 @@ class CBackupStreamReader {
   void TakeResolution(int code);
 
   // File access in the seek-then-read model: the descriptor's own offset is the state.
-  bool SeekTo(std::int64_t position);
-  bool SeekBy(std::int64_t delta);
+  // Both answer the new offset, or -1 (a negative position fails and leaves the file as is).
+  std::int64_t SeekTo(std::int64_t position);
+  std::int64_t SeekBy(std::int64_t delta);
   std::int64_t Tell();
   // True when all `count` bytes came.
   bool ReadExact(void* data, std::size_t count);

@@ -1,0 +1,127 @@
+// Frames per second of forward play through the reader, against a plain loop of preads of
+// the same video records (header and stored payload) from the same file, in the same run.
+// The file manager is the scripted fake, answering from the generator's manifest.
+//
+//   reader_bench [seconds of recording, default 120] [rounds, default 5]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/backup_record.h"
+#include "source/backup_stream_reader.h"
+#include "source/tests/manifest_script.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace korvelle;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+struct Result {
+  double fps = 0;
+  long frames = 0;
+};
+
+Result RunReader(const std::string& path, const mediagen::Manifest& manifest, int rounds) {
+  const mediagen::ManifestFile& file = manifest.files[0];
+  auto vault = testing::FakeVaultkeeper::Create();
+  testing::ScriptFromManifest(vault.Get(), file, manifest.layout, 0);
+  CBackupStreamReader reader;
+  reader.Open(path);
+  reader.SetVaultkeeperObject(vault.Get());
+  reader.SetDvrType(manifest.dvrType);
+  reader.SetChannelIndex(0);
+  reader.SetAudioSelect(2);
+  std::vector<std::uint8_t> buffer(CBackupStreamReader::kFrameBufferSize);
+  long frames = 0;
+  const auto start = Clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    reader.SetCurrentTime(static_cast<std::int32_t>(file.startTime));
+    reader.SetPlaybackMode(1);
+    reader.OpenFile();
+    reader.SetVideoPosition(reader.LookupPositionAtTime(reader.GetCurrentTime()));
+    int length, kind, seconds, ms, delay;
+    for (;;) {
+      const HRESULT hr = reader.ReadVideoFrame(buffer.data(), &length, &kind, &seconds, &ms, &delay);
+      if (hr == S_OK) ++frames;
+      if (FAILED(hr)) break;
+    }
+    reader.Close();
+    vault->ClearCalls();
+  }
+  const double s = Seconds(start, Clock::now());
+  return {frames / s, frames};
+}
+
+Result RunPread(const std::string& path, const mediagen::Manifest& manifest, int rounds) {
+  const auto frames = testing::ChannelFrames(manifest.files[0], 0);
+  const RecordLayout layout =
+      manifest.layout == mediagen::Layout::Long ? RecordLayout::Long : RecordLayout::Short;
+  const std::size_t head = VideoHeaderSize(layout);
+  std::vector<std::uint8_t> header(head);
+  std::vector<std::uint8_t> buffer(CBackupStreamReader::kFrameBufferSize);
+  long count = 0;
+  const auto start = Clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    for (const auto* r : frames) {
+      const auto stored = StoredPayloadLength(layout, r->payloadLength);
+      if (::pread(fd, header.data(), head, static_cast<off_t>(r->offset)) !=
+          static_cast<ssize_t>(head))
+        break;
+      if (::pread(fd, buffer.data(), stored, static_cast<off_t>(r->offset + head)) !=
+          static_cast<ssize_t>(stored))
+        break;
+      ++count;
+    }
+    ::close(fd);
+  }
+  const double s = Seconds(start, Clock::now());
+  return {count / s, count};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 120;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("korvelle-reader-bench-" + std::to_string(::getpid())))
+          .string();
+  for (const mediagen::Layout layout : {mediagen::Layout::Long, mediagen::Layout::Short}) {
+    mediagen::MediumSpec spec = mediagen::RealisticMedium(layout);
+    spec.files[0].seconds = seconds;
+    spec.quantizer = 31;
+    if (spec.files[0].channels.size() > 4) spec.files[0].channels.resize(4);
+    mediagen::Manifest manifest;
+    std::string error;
+    if (!mediagen::GenerateMedium(spec, folder, &manifest, &error)) {
+      std::fprintf(stderr, "generating the medium failed: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string path = folder + "/" + manifest.files[0].path;
+    RunPread(path, manifest, 1);  // warm the page cache
+    const Result reference = RunPread(path, manifest, rounds);
+    const Result reader = RunReader(path, manifest, rounds);
+    std::printf("%s layout, channel 0 of %zu, %ld frames per pass\n",
+                layout == mediagen::Layout::Long ? "long" : "short",
+                manifest.files[0].spans.empty() ? spec.files[0].channels.size()
+                                                : spec.files[0].channels.size(),
+                reference.frames / rounds);
+    std::printf("  reader forward play: %10.0f frames/s\n", reader.fps);
+    std::printf("  plain pread loop:    %10.0f frames/s\n", reference.fps);
+    std::printf("  ratio reader/pread:  %10.3f\n", reader.fps / reference.fps);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
