@@ -13,4 +13,9 @@ namespace korvelle {
 // The bitmap <number> of <module>; a null pixmap when there is none.
 QPixmap LoadModuleBitmap(const QString& module, int number);
 
+// The kit's own bitmaps (module "skin"): 330 clock panel background, 331 scroll track,
+// 332 scroll down arrow, 333 combo hover arrow, 334 scroll thumb, 335 scroll up arrow,
+// 336 combo disabled arrow, 337 combo pressed arrow, 338 combo normal arrow.
+QPixmap LoadSkinBitmap(int number);
+
 }  // namespace korvelle
