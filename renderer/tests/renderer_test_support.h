@@ -65,9 +65,6 @@ class PushHarness {
     Link();
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     gst_pad_push_event(src_, gst_event_new_stream_start("test"));
-    GstSegment segment;
-    gst_segment_init(&segment, GST_FORMAT_TIME);
-    gst_pad_push_event(src_, gst_event_new_segment(&segment));
   }
   ~PushHarness() {
     gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -92,7 +89,14 @@ class PushHarness {
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format, "width",
                                         G_TYPE_INT, width, "height", G_TYPE_INT, height,
                                         "framerate", GST_TYPE_FRACTION, 25, 1, nullptr);
-    return gst_pad_push_event(src_, gst_event_new_caps(caps));
+    const bool ok = gst_pad_push_event(src_, gst_event_new_caps(caps));
+    if (!segmentSent_) {
+      GstSegment segment;
+      gst_segment_init(&segment, GST_FORMAT_TIME);
+      gst_pad_push_event(src_, gst_event_new_segment(&segment));
+      segmentSent_ = true;
+    }
+    return ok;
   }
 
   // A BGRx frame.
@@ -124,6 +128,7 @@ class PushHarness {
   GstElement* pipeline_;
   GstPad* src_;
   GstClockTime pts_ = 0;
+  bool segmentSent_ = false;
 };
 
 }  // namespace korvelle::testing
