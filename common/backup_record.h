@@ -123,7 +123,8 @@ struct FrameFlags {
   }
 };
 
-// The fields the system reads from a video record's header (both layouts).
+// A video record's header as the system reads it (both layouts): the record head and the
+// fields of its VideoSubHeader; the other header bytes are not interpreted.
 struct VideoHeader {
   BackupRecordHead Head;
   std::uint32_t TickMs = 0;     // recorder's millisecond counter; only differences count
@@ -132,7 +133,7 @@ struct VideoHeader {
   FrameFlags Flags;
 };
 
-// The fields the system reads from an audio record's header (both layouts).
+// An audio record's header: the record head and the one field of its AudioSubHeader.
 struct AudioHeader {
   BackupRecordHead Head;
   std::uint32_t TickMs = 0;
