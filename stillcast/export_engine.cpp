@@ -117,11 +117,6 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
     if (!decoder) continue;
 
     if (!decoder->DecodeFrameToBgr(reader->FrameData(), frame.Length, picture.data())) {
-      if (decoder->SizeMismatch()) {
-        // A stored header of another size: wait for the next key frame with a size.
-        decoder.reset();
-        code = kNoResolutionCode;
-      }
       continue;  // no file, and the running number stays
     }
 

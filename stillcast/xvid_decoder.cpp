@@ -33,7 +33,7 @@ XvidDecoder::~XvidDecoder() { xvid_decore(handle_, XVID_DEC_DESTROY, nullptr, nu
 
 bool XvidDecoder::DecodeFrameToBgr(const std::uint8_t* data, std::size_t length,
                                    std::uint8_t* picture) {
-  if (sizeMismatch_ || data == nullptr || picture == nullptr || length == 0 ||
+  if (data == nullptr || picture == nullptr || length == 0 ||
       length > static_cast<std::size_t>(INT_MAX)) {
     return false;
   }
@@ -53,11 +53,9 @@ bool XvidDecoder::DecodeFrameToBgr(const std::uint8_t* data, std::size_t length,
     const int used = xvid_decore(handle_, XVID_DEC_DECODE, &frame, &stats);
     if (used < 0) return false;
     if (stats.type == XVID_TYPE_VOL) {
-      if (stats.data.vol.width != width_ || stats.data.vol.height != height_) {
-        sizeMismatch_ = true;
+      if (stats.data.vol.width != width_ || stats.data.vol.height != height_ || used <= 0) {
         return false;
       }
-      if (used <= 0) return false;
       offset += static_cast<std::size_t>(used);
       continue;
     }

@@ -28,11 +28,9 @@ class XvidDecoder {
 
   // Decodes one frame (a video object layer header in front is taken first) into `picture`,
   // top row first, which must hold Height() rows of Stride() bytes. True when a picture was
-  // decoded. A video object layer header of another size fails the frame and leaves the
-  // decoder unusable (SizeMismatch()): the library has resized itself to it, so it must not
-  // write into this picture again.
+  // decoded. A video object layer header of another size fails the frame; the library, created
+  // with fixed dimensions, never resizes itself, so it never writes past `picture`.
   bool DecodeFrameToBgr(const std::uint8_t* data, std::size_t length, std::uint8_t* picture);
-  bool SizeMismatch() const { return sizeMismatch_; }
 
  private:
   XvidDecoder(void* handle, int width, int height);
@@ -40,7 +38,6 @@ class XvidDecoder {
   void* handle_;
   int width_;
   int height_;
-  bool sizeMismatch_ = false;
 };
 
 }  // namespace korvelle::stillcast

@@ -284,6 +284,32 @@ TEST(ExportEngine, SkipsFramesThatDoNotDecode) {
   EXPECT_EQ(ExportedIdentities(folder), expected);
 }
 
+// A key frame whose stored header gives another size than its code fails, and so do the frames
+// that depend on it, until the next key frame: nothing is written at the wrong size, and
+// nothing past the picture (the decoder keeps the size it was created with).
+TEST(ExportEngine, AStoredHeaderOfAnotherSizeFailsUntilTheNextKeyFrame) {
+  const mg::EncodedClip large = mg::EncodeClip(2, 0, kT, 3, 3);
+  const mg::EncodedClip small = mg::EncodeClip(0, 0, kT + 1, 3, 3);
+  const std::vector<std::uint8_t> largeHeader = mg::EncoderVolHeader(2);
+  RecordFileBuilder file(RecordLayout::Short);
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> payload = large.packets[i];
+    if (large.keyFrames[i]) payload.insert(payload.begin(), largeHeader.begin(), largeHeader.end());
+    file.Video(0, kT, payload, large.keyFrames[i], 1, 0);  // code 0 says 352 x 240
+  }
+  for (int i = 0; i < 3; ++i) file.Video(0, kT + 1, small.packets[i], small.keyFrames[i], 0, 0);
+  const std::string path = korvelle::testing::TempDir() + "/mismatch.dvr";
+  ::close(file.Open(path));
+  const std::string folder = NewFolder("mismatch");
+  EXPECT_EQ(Export({path, kT, kT + 1, 0, 2, folder}).back(), "done 1");
+  const std::map<std::string, mg::FrameIdentity> expected = {
+      {FileName(0, kT + 1, 0), {0, kT + 1, 0}},
+      {FileName(0, kT + 1, 1), {0, kT + 1, 1}},
+      {FileName(0, kT + 1, 2), {0, kT + 1, 2}},
+  };
+  EXPECT_EQ(ExportedIdentities(folder), expected);
+}
+
 // Folder names have no fixed length, and a name the file system refuses fails that file only.
 TEST(ExportEngine, LongFoldersWorkAndARefusedNameFailsOnlyItsFile) {
   const ClipFile clip = WriteClip(0, 2, 3, 3);
