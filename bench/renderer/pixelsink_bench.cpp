@@ -1,0 +1,148 @@
+// Per-frame cost of the renderer's composition and paint (720 x 576 into an 800 x 584
+// target, icon and caption included) against a bare QPainter::drawImage of the same scale,
+// in the same run. Prints both times and their ratio.
+//   pixelsink_bench [frames]
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/playback_time_block.h"
+#include "platform/media_element.h"
+#include "renderer/pixelsink_element.h"
+#include "renderer/surface_presenter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QImage TestFrame(int n) {
+  QImage frame(720, 576, QImage::Format_RGB32);
+  for (int y = 0; y < frame.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    for (int x = 0; x < frame.width(); ++x) line[x] = qRgb((x + n) & 255, y & 255, (x ^ y) & 255);
+  }
+  return frame;
+}
+
+template <class Fn>
+double MicrosPerFrame(int frames, Fn&& fn) {
+  fn(0);  // warm up
+  const auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) fn(i);
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a pipeline to its end while serving the GUI; false on an error.
+bool RunPipeline(const std::string& description) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (!pipeline || error) {
+    std::printf("cannot build: %s\n", error ? error->message : description.c_str());
+    if (error) g_error_free(error);
+    return false;
+  }
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  bool ok = true;
+  for (bool done = false; !done;) {
+    QCoreApplication::processEvents();
+    GstMessage* m = gst_bus_timed_pop_filtered(
+        bus, 5 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    if (!m) continue;
+    ok = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    done = true;
+    gst_message_unref(m);
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(bus);
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+// CPU share of playing a 30 fps 720 x 576 MPEG-4 stream in real time: decode with one
+// thread, convert, render. The stream is encoded first, outside the measurement.
+void PlaybackShare() {
+  korvelle::EnsureGstInitialised();
+  if (!korvelle::RegisterPixelsink()) return;
+  const std::string file = std::string(g_get_tmp_dir()) + "/pixelsink_bench.mkv";
+  if (!RunPipeline("videotestsrc num-buffers=150 pattern=ball ! "
+                   "video/x-raw,width=720,height=576,framerate=30/1 ! avenc_mpeg4 bitrate=2000000 ! "
+                   "matroskamux ! filesink location=" + file)) {
+    std::printf("playback share: skipped (no MPEG-4 encoder)\n");
+    return;
+  }
+  // Played as fast as it goes: the CPU time per second of stream is the share of one core
+  // that real-time playing takes, free of the pacing's idle time.
+  const double cpuStart = CpuSeconds();
+  const bool ok = RunPipeline("filesrc location=" + file +
+                              " ! matroskademux ! avdec_mpeg4 max-threads=1 ! videoconvert ! "
+                              "video/x-raw,format=BGRx ! pixelsink sync=false");
+  const double cpu = CpuSeconds() - cpuStart;
+  std::remove(file.c_str());
+  if (!ok) return;
+  const double seconds = 150 / 30.0;
+  std::printf("playback 720 x 576 at 30 fps (decode + render): %.2f s CPU per %.1f s of stream"
+              " = %.1f %% of one core\n", cpu, seconds, 100.0 * cpu / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
+  korvelle::PlaybackTimeBlock* block = korvelle::OpenPlaybackTimeBlock();
+  if (block) {
+    korvelle::WriteField(block->ShowFrames, 1);
+    korvelle::WriteField(block->CurrentTime, 1016182732);
+  }
+  const QImage inputs[2] = {TestFrame(0), TestFrame(64)};
+  const QRect source(0, 0, 720, 576), target(0, 0, 800, 584);
+
+  // Reference: one smooth drawImage of the same scale into a window-sized image.
+  QImage window(800, 584, QImage::Format_RGB32);
+  const double bare = MicrosPerFrame(frames, [&](int i) {
+    QPainter p(&window);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, inputs[i & 1], source);
+  });
+
+  // The renderer: copy, stretch, icon, caption, present, then the window's paint.
+  QWidget host;
+  korvelle::CSurfacePresenter presenter;
+  presenter.Init(&host);
+  const korvelle::RECT src{0, 0, 720, 576}, dst{0, 0, 800, 584};
+  presenter.SetSourceRect(&src);
+  presenter.SetTargetRect(&dst);
+  presenter.SetChannel(3);
+  presenter.SetSpeakerState(2);
+  QImage screen(800, 584, QImage::Format_RGB32);
+  const double renderer = MicrosPerFrame(frames, [&](int i) {
+    presenter.DrawFrame(&inputs[i & 1]);
+    presenter.Present();
+    QPainter p(&screen);
+    presenter.Paint(p, QRect(0, 0, 800, 584));
+  });
+
+  std::printf("frames: %d (720 x 576 into 800 x 584)\n", frames);
+  std::printf("bare drawImage:        %8.1f us/frame\n", bare);
+  std::printf("compose + paint:       %8.1f us/frame\n", renderer);
+  std::printf("ratio (renderer/bare): %8.2f\n", renderer / bare);
+  std::printf("share of a 30 fps frame period: %.1f %%\n", renderer / 333.33);
+  PlaybackShare();
+  return 0;
+}
