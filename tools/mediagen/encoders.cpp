@@ -182,12 +182,14 @@ bool ToneEncoder::Encode(int64_t firstSample, std::vector<uint8_t>* block, std::
     return false;
   }
   auto* samples = reinterpret_cast<int16_t*>(frame_->data[0]);
-  const double step = 2.0 * M_PI * ToneHz(channel_) / 8000.0;
-  for (int i = 0; i < kBlockSamples; ++i) {
-    // The phase wraps every 8000 samples for whole-hertz tones; keeping it small keeps sin exact.
-    int64_t n = (firstSample + i) % 8000;
-    samples[i] = static_cast<int16_t>(std::lround(9000.0 * std::sin(step * static_cast<double>(n))));
+  if (period_.empty()) {
+    // Whole-hertz tones repeat every 8000 samples: one period, computed once.
+    period_.resize(8000);
+    const double step = 2.0 * M_PI * ToneHz(channel_) / 8000.0;
+    for (int n = 0; n < 8000; ++n)
+      period_[n] = static_cast<int16_t>(std::lround(9000.0 * std::sin(step * n)));
   }
+  for (int i = 0; i < kBlockSamples; ++i) samples[i] = period_[(firstSample + i) % 8000];
   frame_->pts = firstSample;
   err = avcodec_send_frame(ctx_, frame_);
   if (err >= 0) err = avcodec_receive_packet(ctx_, pkt_);

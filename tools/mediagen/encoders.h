@@ -65,6 +65,7 @@ class ToneEncoder {
   AVFrame* frame_ = nullptr;
   AVPacket* pkt_ = nullptr;
   int channel_ = 0;
+  std::vector<int16_t> period_;
 };
 
 }  // namespace korvelle::mediagen
