@@ -1,5 +1,7 @@
 #include "skin/skin_button.h"
 
+#include <algorithm>
+
 namespace korvelle {
 
 CSkinButton::CSkinButton(QWidget* parent) : CSkinFace(parent) {}
