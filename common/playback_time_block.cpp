@@ -8,28 +8,38 @@
 namespace korvelle {
 namespace {
 
-// Hidden visibility makes these one view per library, as each library keeps its own.
-std::mutex g_mutex;
-std::unique_ptr<SharedMemoryBlock> g_block;
-std::atomic<PlaybackTimeBlock*> g_view{nullptr};
+// One view per library (hidden visibility). The state is never destroyed, so a library's
+// static PlaybackTimeBlockModuleScope may release it at unload in any destruction order.
+struct ViewState {
+  std::mutex mutex;
+  std::unique_ptr<SharedMemoryBlock> block;
+  std::atomic<PlaybackTimeBlock*> view{nullptr};
+};
+
+ViewState& State() {
+  static ViewState* state = new ViewState;
+  return *state;
+}
 
 }  // namespace
 
 PlaybackTimeBlock* OpenPlaybackTimeBlock() {
-  std::lock_guard lock(g_mutex);
-  if (!g_block) {
-    g_block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock));
-    g_view = g_block ? static_cast<PlaybackTimeBlock*>(g_block->data()) : nullptr;
+  ViewState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.block) {
+    s.block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock));
+    s.view = s.block ? static_cast<PlaybackTimeBlock*>(s.block->data()) : nullptr;
   }
-  return g_view;
+  return s.view;
 }
 
 void ReleasePlaybackTimeBlock() {
-  std::lock_guard lock(g_mutex);
-  g_view = nullptr;
-  g_block.reset();
+  ViewState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.view = nullptr;
+  s.block.reset();
 }
 
-PlaybackTimeBlock* PlaybackTimeView() { return g_view.load(std::memory_order_acquire); }
+PlaybackTimeBlock* PlaybackTimeView() { return State().view.load(std::memory_order_acquire); }
 
 }  // namespace korvelle

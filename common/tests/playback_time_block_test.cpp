@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "common/playback_time_block.h"
 #include "platform/shared_memory_block.h"
 
@@ -43,6 +45,24 @@ TEST(PlaybackTimeBlock, FirstUserZeroesLaterUsersAcrossProcessesKeepValues) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(korvelle::ReadField(again->CurrentTime), 0);
   korvelle::ReleasePlaybackTimeBlock();
+}
+
+}  // namespace
+
+namespace {
+
+// A library holds its view through a static scope that releases it when the library is
+// unloaded, after the other statics may be gone: exit must stay clean.
+TEST(PlaybackTimeBlock, ModuleScopeReleasesCleanlyAtExit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    static korvelle::PlaybackTimeBlockModuleScope scope;
+    std::exit(korvelle::PlaybackTimeView() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
