@@ -47,12 +47,15 @@ endfunction()
 # korvelle_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [GUI])
 # A GoogleTest executable; every test runs in its own process with its own private
 # registry, namespace and cache (set up by the shared test main). GUI tests get a
-# QApplication; tests labelled xvfb need a real X server and run under xvfb-run.
+# QApplication on Qt's offscreen platform; tests labelled xvfb get one on the X display
+# (xcb) and run under xvfb-run.
 function(korvelle_test target)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   korvelle_target_defaults(${target})
-  if(ARG_GUI)
+  if("xvfb" IN_LIST ARG_LABELS)
+    target_link_libraries(${target} PRIVATE korvelle_test_main_display)
+  elseif(ARG_GUI)
     target_link_libraries(${target} PRIVATE korvelle_test_main_gui)
   else()
     target_link_libraries(${target} PRIVATE korvelle_test_main)
@@ -61,13 +64,8 @@ function(korvelle_test target)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(env "KORVELLE_BUILD_DIR=${CMAKE_BINARY_DIR}")
-  if("xvfb" IN_LIST ARG_LABELS)
-    list(APPEND env "QT_QPA_PLATFORM=xcb")
-  else()
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  set(props ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+  # Each property is one value: the discovered tests' property lists are not escaped.
+  set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()

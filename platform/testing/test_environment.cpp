@@ -47,7 +47,7 @@ const std::string& TempDir() { return Env().dir; }
 
 std::string BuildDir() {
   const char* b = std::getenv("KORVELLE_BUILD_DIR");
-  return b ? b : "";
+  return b && *b ? b : KORVELLE_BUILD_DIR_PATH;
 }
 
 }  // namespace korvelle::testing

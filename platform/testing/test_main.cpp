@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/testing/test_environment.h"
 
@@ -10,10 +11,15 @@
 
 int main(int argc, char** argv) {
   korvelle::testing::TempDir();  // set the private environment before anything reads it
+#ifdef KORVELLE_TEST_GUI
+  // Tests that show OpenGL need a real X server; the others draw offscreen. Listing the
+  // tests needs no display at all.
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  setenv("QT_QPA_PLATFORM", listing ? "offscreen" : KORVELLE_TEST_QPA, 1);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef KORVELLE_TEST_GUI
-  // Test discovery lists the tests without the test's environment: no display needed then.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 #endif
   return RUN_ALL_TESTS();

@@ -13,8 +13,8 @@ inline const QColor kPanelText(215, 215, 215);
 // The dialogs' palette: black on light grey.
 inline const QColor kDialogGrey(235, 235, 235);
 // The timeline's and calendar's palette.
-inline const QColor kNavy(28, 40, 72);
-inline const QColor kSlate(84, 98, 124);
+inline const QColor kNavy(7, 36, 68);
+inline const QColor kSlate(84, 102, 124);
 
 // A vertical gradient from top to bottom colour.
 void FillVertical(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom);
