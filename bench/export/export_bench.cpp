@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
               "ffmpeg fps", "ratio");
   for (const int code : {5, 0}) {
     const mg::Layout layout = code == 5 ? mg::Layout::Long : mg::Layout::Short;
-    mg::MediumSpec spec;
-    spec.layout = layout;
+    mg::MediumSpec mediumSpec;
+    mediumSpec.layout = layout;
     mg::FileSpec file;
     file.startTime = kStart;
     file.seconds = seconds;
@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
     mg::ChannelSpec other = wanted;
     other.channel = 0;
     file.channels = {other, wanted};
-    spec.files = {file};
+    mediumSpec.files = {file};
     mg::Manifest manifest;
     std::string error;
     const fs::path medium = work / ("medium" + std::to_string(code));
-    if (!mg::GenerateMedium(spec, medium.string(), &manifest, &error)) {
+    if (!mg::GenerateMedium(mediumSpec, medium.string(), &manifest, &error)) {
       std::fprintf(stderr, "media generation failed: %s\n", error.c_str());
       return 1;
     }

@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / ("korvelle-reader-bench-" + std::to_string(::getpid())))
           .string();
   for (const mediagen::Layout layout : {mediagen::Layout::Long, mediagen::Layout::Short}) {
-    mediagen::MediumSpec spec = mediagen::RealisticMedium(layout);
-    spec.files[0].seconds = seconds;
-    spec.quantizer = 31;
-    if (spec.files[0].channels.size() > 4) spec.files[0].channels.resize(4);
+    mediagen::MediumSpec mediumSpec = mediagen::RealisticMedium(layout);
+    mediumSpec.files[0].seconds = seconds;
+    mediumSpec.quantizer = 31;
+    if (mediumSpec.files[0].channels.size() > 4) mediumSpec.files[0].channels.resize(4);
     mediagen::Manifest manifest;
     std::string error;
-    if (!mediagen::GenerateMedium(spec, folder, &manifest, &error)) {
+    if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {
       std::fprintf(stderr, "generating the medium failed: %s\n", error.c_str());
       return 1;
     }
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     const Result reader = RunReader(path, manifest, rounds);
     std::printf("%s layout, channel 0 of %zu, %ld frames per pass\n",
                 layout == mediagen::Layout::Long ? "long" : "short",
-                manifest.files[0].spans.empty() ? spec.files[0].channels.size()
-                                                : spec.files[0].channels.size(),
+                manifest.files[0].spans.empty() ? mediumSpec.files[0].channels.size()
+                                                : mediumSpec.files[0].channels.size(),
                 reference.frames / rounds);
     std::printf("  reader forward play: %10.0f frames/s\n", reader.fps);
     std::printf("  plain pread loop:    %10.0f frames/s\n", reference.fps);

@@ -403,8 +403,8 @@ TEST(ExportEngine, ReportsQueuedToTheInterfaceThreadNeverBlockTheExport) {
 TEST(ExportEngine, ExportsGeneratedMediaOfBothLayouts) {
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     SCOPED_TRACE(layout == mg::Layout::Long ? "long" : "short");
-    mg::MediumSpec spec;
-    spec.layout = layout;
+    mg::MediumSpec mediumSpec;
+    mediumSpec.layout = layout;
     mg::FileSpec file;
     file.startTime = kT;
     file.seconds = 4;
@@ -418,11 +418,11 @@ TEST(ExportEngine, ExportsGeneratedMediaOfBothLayouts) {
     wanted.sizes = {{0, 4}, {2, 2}};
     wanted.vol = mg::VolMode::Alternate;
     file.channels = {other, wanted};
-    spec.files = {file};
+    mediumSpec.files = {file};
     mg::Manifest manifest;
     std::string error;
     const std::string medium = NewFolder("medium");
-    ASSERT_TRUE(mg::GenerateMedium(spec, medium, &manifest, &error)) << error;
+    ASSERT_TRUE(mg::GenerateMedium(mediumSpec, medium, &manifest, &error)) << error;
 
     std::map<std::string, std::pair<mg::FrameIdentity, int>> expected;  // identity, code
     int number = 0;
@@ -465,8 +465,8 @@ TEST(ExportEngine, WritesEachCodeAtItsOutputSize) {
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.code);
-      mg::MediumSpec spec;
-      spec.layout = layout;
+      mg::MediumSpec mediumSpec;
+      mediumSpec.layout = layout;
       mg::FileSpec file;
       file.startTime = kT;
       file.seconds = 1;
@@ -477,10 +477,10 @@ TEST(ExportEngine, WritesEachCodeAtItsOutputSize) {
       channel.sizes = {{0, c.code}};
       channel.vol = mg::VolMode::Never;
       file.channels = {channel};
-      spec.files = {file};
+      mediumSpec.files = {file};
       mg::Manifest manifest;
       const std::string medium = NewFolder("code");
-      ASSERT_TRUE(mg::GenerateMedium(spec, medium, &manifest));
+      ASSERT_TRUE(mg::GenerateMedium(mediumSpec, medium, &manifest));
       const std::string folder = NewFolder("code-out");
       Export({medium + "/" + manifest.files[0].path, kT, kT, 1, mg::DvrTypeOf(layout), folder});
       const std::vector<std::string> names = JpegNames(folder);

@@ -47,23 +47,23 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  MediumSpec spec;
+  MediumSpec mediumSpec;
   if (medium == "demo") {
-    spec = DemoMedium(layout);
+    mediumSpec = DemoMedium(layout);
   } else if (medium == "tiny") {
-    spec = TinyMedium(layout);
+    mediumSpec = TinyMedium(layout);
   } else if (medium == "realistic") {
-    spec = RealisticMedium(layout);
+    mediumSpec = RealisticMedium(layout);
   } else if (medium == "edge") {
-    spec = EdgeCaseMedium(layout);
+    mediumSpec = EdgeCaseMedium(layout);
   } else {
     return Usage();
   }
-  if (threads > 0) spec.threads = threads;
-  if (quantizer > 0) spec.quantizer = quantizer;
+  if (threads > 0) mediumSpec.threads = threads;
+  if (quantizer > 0) mediumSpec.quantizer = quantizer;
   Manifest manifest;
   std::string error;
-  if (!GenerateMedium(spec, folder, &manifest, &error)) {
+  if (!GenerateMedium(mediumSpec, folder, &manifest, &error)) {
     std::fprintf(stderr, "kvmediagen: %s\n", error.c_str());
     return 1;
   }

@@ -40,7 +40,7 @@ struct Item {
 
 // What one channel does in every second of its file.
 struct ChannelPlan {
-  const ChannelSpec* spec = nullptr;
+  const ChannelSpec* channel = nullptr;
   std::vector<int> code, fps;         // per second
   std::vector<bool> recorded;         // per second
   std::vector<int> runStart, runEnd;  // per recorded second: its run [start, end)
@@ -85,14 +85,14 @@ bool Fail(std::string* error, std::string text) {
   return false;
 }
 
-bool Validate(const MediumSpec& spec, std::string* error) {
-  if (spec.files.empty()) return Fail(error, "the medium has no files");
-  if (spec.quantizer < 2 || spec.quantizer > 31) return Fail(error, "quantizer out of 2..31");
-  for (const FileSpec& f : spec.files) {
+bool Validate(const MediumSpec& mediumSpec, std::string* error) {
+  if (mediumSpec.files.empty()) return Fail(error, "the medium has no files");
+  if (mediumSpec.quantizer < 2 || mediumSpec.quantizer > 31) return Fail(error, "quantizer out of 2..31");
+  for (const FileSpec& f : mediumSpec.files) {
     if (f.seconds <= 0) return Fail(error, "a file needs at least one second");
     if (f.startTime < 0 || f.startTime + f.seconds > INT32_MAX)
       return Fail(error, "a file's times leave the 32-bit range");
-    if (f.blockSeconds < 0 || (spec.layout == Layout::Long && f.blockSeconds == 0))
+    if (f.blockSeconds < 0 || (mediumSpec.layout == Layout::Long && f.blockSeconds == 0))
       return Fail(error, "bad block length");
     std::set<int> seen;
     for (const ChannelSpec& c : f.channels) {
@@ -117,7 +117,7 @@ bool Validate(const MediumSpec& spec, std::string* error) {
 
 ChannelPlan PlanChannel(const FileSpec& file, const ChannelSpec& c) {
   ChannelPlan plan;
-  plan.spec = &c;
+  plan.channel = &c;
   const int n = file.seconds;
   plan.code.assign(n, c.sizes.front().code);
   plan.fps.assign(n, 0);
@@ -158,9 +158,9 @@ bool WantsVol(VolMode mode, int second) {
 }
 
 // Encodes seconds [s0, s1) of one channel into records.
-bool EncodeStretch(const MediumSpec& spec, const FileSpec& file, const ChannelPlan& plan,
+bool EncodeStretch(const MediumSpec& mediumSpec, const FileSpec& file, const ChannelPlan& plan,
                    ChannelState& st, int s0, int s1, std::vector<Item>* out, std::string* error) {
-  const ChannelSpec& c = *plan.spec;
+  const ChannelSpec& c = *plan.channel;
   for (int s = s0; s < s1; ++s) {
     for (const OddRecord& o : file.oddRecords) {
       if (o.kind == OddRecord::Kind::UnknownKind && o.channel == c.channel && o.atSecond == s) {
@@ -182,7 +182,7 @@ bool EncodeStretch(const MediumSpec& spec, const FileSpec& file, const ChannelPl
     const int base = DefaultFps(code);
     const bool runStarts = plan.runStart[s] == s;
     if (runStarts || st.video.code() != code) {
-      if (!st.video.Open(code, c.channel, spec.quantizer, error)) return false;
+      if (!st.video.Open(code, c.channel, mediumSpec.quantizer, error)) return false;
       st.encoderStart = s;
     }
     for (int n = 0; n < fps; ++n) {
@@ -264,7 +264,7 @@ bool EncodeStretch(const MediumSpec& spec, const FileSpec& file, const ChannelPl
 // Lays records out in the file's layout.
 class FileWriter {
  public:
-  FileWriter(Layout layout, const FileSpec& spec, ManifestFile* mf) : layout_(layout), spec_(spec), mf_(mf) {}
+  FileWriter(Layout layout, const FileSpec& fileSpec, ManifestFile* mf) : layout_(layout), spec_(fileSpec), mf_(mf) {}
   ~FileWriter() {
     if (f_) std::fclose(f_);
   }
@@ -439,9 +439,9 @@ void WriteSideFile(const fs::path& path, const FileSpec& file, const std::vector
   for (const ChannelPlan& p : plans) {
     for (const auto& run : p.runs) {
       int64_t start = file.startTime + run.start, end = file.startTime + run.end - 1;
-      mf->spans.push_back({p.spec->channel, start, end, run.type});
-      entries.push_back({start, 0, p.spec->channel, run.type});
-      entries.push_back({end, 1, p.spec->channel, run.type});
+      mf->spans.push_back({p.channel->channel, start, end, run.type});
+      entries.push_back({start, 0, p.channel->channel, run.type});
+      entries.push_back({end, 1, p.channel->channel, run.type});
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -465,7 +465,7 @@ void WriteSideFile(const fs::path& path, const FileSpec& file, const std::vector
   }
 }
 
-bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& folder,
+bool GenerateFile(const MediumSpec& mediumSpec, const FileSpec& file, const fs::path& folder,
                   const std::string& relPath, ManifestFile* mf, std::string* error) {
   mf->path = relPath;
   mf->sideFilePath = relPath + ".eve";
@@ -480,12 +480,12 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
   std::vector<ChannelState> states(plans.size());
 
   const fs::path path = folder / relPath;
-  FileWriter writer(spec.layout, file, mf);
+  FileWriter writer(mediumSpec.layout, file, mf);
   if (!writer.Open(path, error)) return false;
 
   const int block = file.blockSeconds;
   const int stretch = block > 0 ? block * std::max(1, (20 + block - 1) / block) : 20;
-  unsigned threads = spec.threads > 0 ? spec.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = mediumSpec.threads > 0 ? mediumSpec.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = std::min<unsigned>(threads, std::max<size_t>(1, plans.size()));
 
   for (int s0 = 0; s0 < file.seconds; s0 += stretch) {
@@ -496,7 +496,7 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
     std::atomic<size_t> next{0};
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < plans.size();)
-        ok[i] = EncodeStretch(spec, file, plans[i], states[i], s0, s1, &items[i], &errors[i]);
+        ok[i] = EncodeStretch(mediumSpec, file, plans[i], states[i], s0, s1, &items[i], &errors[i]);
     };
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -505,7 +505,7 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
     for (size_t i = 0; i < plans.size(); ++i)
       if (!ok[i]) return Fail(error, errors[i]);
 
-    if (spec.layout == Layout::Long) {
+    if (mediumSpec.layout == Layout::Long) {
       // Blocks of one channel each, channel after channel for every block of seconds.
       for (int b = s0; b < s1; b += block) {
         for (size_t i = 0; i < plans.size(); ++i) {
@@ -515,7 +515,7 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
             writer.Write(it);
             any = true;
           }
-          if (any) writer.BlockEnd(plans[i].spec->channel);
+          if (any) writer.BlockEnd(plans[i].channel->channel);
         }
       }
     } else {
@@ -537,7 +537,7 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
     }
     if (!writer.Flush(error)) return false;
   }
-  if (spec.layout == Layout::Short && writer.SinceBlockEnd()) writer.BlockEnd(0);
+  if (mediumSpec.layout == Layout::Short && writer.SinceBlockEnd()) writer.BlockEnd(0);
   if (!writer.Finish(path, error)) return false;
   WriteSideFile(folder / mf->sideFilePath, file, plans, mf);
   return true;
@@ -545,14 +545,14 @@ bool GenerateFile(const MediumSpec& spec, const FileSpec& file, const fs::path& 
 
 }  // namespace
 
-bool GenerateMedium(const MediumSpec& spec, const std::string& folder, Manifest* manifest,
+bool GenerateMedium(const MediumSpec& mediumSpec, const std::string& folder, Manifest* manifest,
                     std::string* error) {
   Manifest local;
   Manifest& m = manifest ? *manifest : local;
   m = Manifest{};
-  m.layout = spec.layout;
-  m.dvrType = DvrTypeOf(spec.layout);
-  if (!Validate(spec, error)) return false;
+  m.layout = mediumSpec.layout;
+  m.dvrType = DvrTypeOf(mediumSpec.layout);
+  if (!Validate(mediumSpec, error)) return false;
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return Fail(error, "cannot create " + folder);
@@ -563,7 +563,7 @@ bool GenerateMedium(const MediumSpec& spec, const std::string& folder, Manifest*
     return Fail(error, "cannot write medium.ini in " + folder);
   }
   std::set<std::string> used;
-  for (const FileSpec& file : spec.files) {
+  for (const FileSpec& file : mediumSpec.files) {
     const std::string day = DayOf(file.startTime, false);
     std::string name = file.name.empty() ? DayOf(file.startTime, true) + ".dvr" : file.name;
     if (file.name.empty()) {
@@ -575,7 +575,7 @@ bool GenerateMedium(const MediumSpec& spec, const std::string& folder, Manifest*
     fs::create_directories(fs::path(folder) / day, ec);
     if (ec) return Fail(error, "cannot create " + day + " in " + folder);
     m.files.emplace_back();
-    if (!GenerateFile(spec, file, folder, rel, &m.files.back(), error)) return false;
+    if (!GenerateFile(mediumSpec, file, folder, rel, &m.files.back(), error)) return false;
   }
   return true;
 }

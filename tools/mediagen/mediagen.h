@@ -29,10 +29,10 @@
 
 namespace korvelle::mediagen {
 
-// Writes the medium described by `spec` into `folder` (created; existing backup files of the
+// Writes the medium described by `mediumSpec` into `folder` (created; existing backup files of the
 // same names are replaced) and returns what was written. On failure returns false and says why
 // in `error`.
-bool GenerateMedium(const MediumSpec& spec, const std::string& folder, Manifest* manifest,
+bool GenerateMedium(const MediumSpec& mediumSpec, const std::string& folder, Manifest* manifest,
                     std::string* error = nullptr);
 
 // Ready-made media.
@@ -50,7 +50,7 @@ MediumSpec DemoMedium(Layout layout = Layout::Long);
 // records (unknown kind, tag bits 16, 22, 31, an oversize length, a truncated last record).
 MediumSpec EdgeCaseMedium(Layout layout = Layout::Long);
 
-// Frames per second that a channel records at with a code when its spec says 0.
+// Frames per second that a channel records at with a code when its description says 0.
 int DefaultFps(int code);
 // Width and height of a ResolutionCode (0..5); false for another code.
 bool SizeOfCode(int code, int* width, int* height);

@@ -146,22 +146,22 @@ struct Generated {
   std::string folder;
 };
 
-Generated Generate(const MediumSpec& spec, const std::string& name) {
+Generated Generate(const MediumSpec& mediumSpec, const std::string& name) {
   Generated g;
   g.folder = ::testing::TempDir() + "/" + name;
   fs::remove_all(g.folder);
   std::string error;
-  EXPECT_TRUE(GenerateMedium(spec, g.folder, &g.manifest, &error)) << error;
+  EXPECT_TRUE(GenerateMedium(mediumSpec, g.folder, &g.manifest, &error)) << error;
   return g;
 }
 
 TEST(MediaGenerator, SameSpecGivesSameBytes) {
   for (Layout layout : {Layout::Long, Layout::Short}) {
-    MediumSpec spec = EdgeCaseMedium(layout);
-    spec.threads = 1;
-    Generated a = Generate(spec, "same_a");
-    spec.threads = 4;
-    Generated b = Generate(spec, "same_b");
+    MediumSpec mediumSpec = EdgeCaseMedium(layout);
+    mediumSpec.threads = 1;
+    Generated a = Generate(mediumSpec, "same_a");
+    mediumSpec.threads = 4;
+    Generated b = Generate(mediumSpec, "same_b");
     ASSERT_EQ(a.manifest.files.size(), b.manifest.files.size());
     for (size_t i = 0; i < a.manifest.files.size(); ++i) {
       const std::string& rel = a.manifest.files[i].path;
@@ -219,8 +219,8 @@ TEST(MediaGenerator, ManifestAgreesWithTheBytes) {
 TEST(MediaGenerator, StructureFollowsTheSpec) {
   for (Layout layout : {Layout::Long, Layout::Short}) {
     SCOPED_TRACE(layout == Layout::Long ? "long" : "short");
-    MediumSpec spec = EdgeCaseMedium(layout);
-    Generated g = Generate(spec, "structure");
+    MediumSpec mediumSpec = EdgeCaseMedium(layout);
+    Generated g = Generate(mediumSpec, "structure");
     std::map<std::pair<int, int>, int> sizesSeen;
     std::set<int> codes;
     bool keyWithVol = false, keyWithoutVol = false, stepBack = false, equalTicks = false, wrap = false;
