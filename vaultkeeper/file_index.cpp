@@ -1,0 +1,139 @@
+#include "vaultkeeper/file_index.h"
+
+#include <algorithm>
+
+#include "common/ivaultkeeper.h"
+
+namespace korvelle::vault {
+namespace {
+
+char LetterFor(const std::vector<SideSpan>& spans, int channel, const FileIndex::Interval& in) {
+  for (const SideSpan& s : spans) {
+    if (s.channel == channel && s.end >= in.start && s.start <= in.end) return s.letter;
+  }
+  return 'N';
+}
+
+}  // namespace
+
+std::shared_ptr<const FileIndex> FileIndex::Build(std::string path, FileScan scan,
+                                                  const std::vector<SideSpan>& spans) {
+  auto index = std::make_shared<FileIndex>();
+  index->path_ = std::move(path);
+  index->scan_ = std::move(scan);
+  index->channels_.resize(kChannelCount);
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    Channel& c = index->channels_[static_cast<std::size_t>(ch)];
+    const auto& video = index->scan_.channels[static_cast<std::size_t>(ch)];
+    bool open = false;
+    std::int32_t last = 0;
+    for (const VideoEntry& e : video) {
+      if (open && (e.time < last || e.time - static_cast<std::int64_t>(last) > kMaxStep || e.time < 0))
+        open = false;
+      if (e.key) c.keys.push_back({e.offset, e.time});
+      if (e.time < 0) continue;  // no date: in no interval
+      if (!open) {
+        if (!e.key) continue;  // an interval starts at a key frame
+        Interval in;
+        in.start = in.end = e.time;
+        in.firstKey = in.lastKey = static_cast<std::uint32_t>(c.keys.size() - 1);
+        c.intervals.push_back(in);
+        open = true;
+      }
+      Interval& in = c.intervals.back();
+      in.end = e.time;
+      if (e.key) in.lastKey = static_cast<std::uint32_t>(c.keys.size() - 1);
+      last = e.time;
+    }
+    for (Interval& in : c.intervals) in.letter = LetterFor(spans, ch, in);
+    std::stable_sort(c.intervals.begin(), c.intervals.end(),
+                     [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    std::int32_t maxEnd = INT32_MIN;
+    for (const Interval& in : c.intervals) c.intervalMaxEnd.push_back(maxEnd = std::max(maxEnd, in.end));
+    std::int32_t hi = INT32_MIN;
+    for (const Key& k : c.keys) c.keyPrefixMax.push_back(hi = std::max(hi, k.time));
+    c.keySuffixMin.resize(c.keys.size());
+    std::int32_t lo = INT32_MAX;
+    for (std::size_t i = c.keys.size(); i-- > 0;) c.keySuffixMin[i] = lo = std::min(lo, c.keys[i].time);
+  }
+  return index;
+}
+
+const FileIndex::Channel* FileIndex::ChannelAt(int channel) const {
+  if (channel < 0 || channel >= kChannelCount) return nullptr;
+  return &channels_[static_cast<std::size_t>(channel)];
+}
+
+const std::vector<FileIndex::Interval>& FileIndex::Intervals(int channel) const {
+  static const std::vector<Interval> kNone;
+  const Channel* c = ChannelAt(channel);
+  return c ? c->intervals : kNone;
+}
+
+const std::vector<FileIndex::Key>& FileIndex::Keys(int channel) const {
+  static const std::vector<Key> kNone;
+  const Channel* c = ChannelAt(channel);
+  return c ? c->keys : kNone;
+}
+
+const FileIndex::Interval* FileIndex::IntervalAt(int channel, std::int32_t time) const {
+  const Channel* c = ChannelAt(channel);
+  if (!c) return nullptr;
+  // The latest-starting interval that holds the second; ends are bounded by the running max.
+  auto it = std::upper_bound(c->intervals.begin(), c->intervals.end(), time,
+                             [](std::int32_t t, const Interval& in) { return t < in.start; });
+  for (auto i = static_cast<std::size_t>(it - c->intervals.begin()); i-- > 0;) {
+    if (c->intervalMaxEnd[i] < time) break;
+    if (c->intervals[i].end >= time) return &c->intervals[i];
+  }
+  return nullptr;
+}
+
+std::int64_t FileIndex::PositionAtTime(int channel, std::int32_t time) const {
+  const Interval* in = IntervalAt(channel, time);
+  if (!in) return kNoPosition;
+  const auto& keys = channels_[static_cast<std::size_t>(channel)].keys;
+  const auto first = keys.begin() + in->firstKey, end = keys.begin() + in->lastKey + 1;
+  const auto k = std::lower_bound(first, end, time,
+                                  [](const Key& key, std::int32_t t) { return key.time < t; });
+  if (k != end && k->time == time) return static_cast<std::int64_t>(k->offset);
+  if (k != first) return static_cast<std::int64_t>((k - 1)->offset);
+  if (k != end) return static_cast<std::int64_t>(k->offset);
+  return kNoPosition;
+}
+
+std::int64_t FileIndex::NextPosition(int channel, std::int32_t time, std::int64_t position) const {
+  const Channel* c = ChannelAt(channel);
+  if (!c) return kNoPosition;
+  if (position > 0) {
+    const auto& video = scan_.channels[static_cast<std::size_t>(channel)];
+    const auto it = std::lower_bound(
+        video.begin(), video.end(), static_cast<std::uint64_t>(position),
+        [](const VideoEntry& e, std::uint64_t p) { return e.offset < p; });
+    return it == video.end() ? kNoPosition : static_cast<std::int64_t>(it->offset);
+  }
+  const auto it = std::lower_bound(c->keyPrefixMax.begin(), c->keyPrefixMax.end(), time);
+  if (it == c->keyPrefixMax.end()) return kNoPosition;
+  return static_cast<std::int64_t>(c->keys[static_cast<std::size_t>(it - c->keyPrefixMax.begin())].offset);
+}
+
+std::int64_t FileIndex::PreviousPosition(int channel, std::int32_t time,
+                                         std::int64_t position) const {
+  const Channel* c = ChannelAt(channel);
+  if (!c) return kNoPosition;
+  std::size_t n = 0;  // keys[0..n) are the candidates
+  if (position > 0) {
+    n = static_cast<std::size_t>(
+        std::lower_bound(c->keys.begin(), c->keys.end(), static_cast<std::uint64_t>(position),
+                         [](const Key& k, std::uint64_t p) { return k.offset < p; }) -
+        c->keys.begin());
+  } else {
+    n = static_cast<std::size_t>(
+        std::upper_bound(c->keySuffixMin.begin(), c->keySuffixMin.end(), time) -
+        c->keySuffixMin.begin());
+  }
+  if (n == 0 || c->keys[n - 1].offset == 0) return kNoPosition;
+  return static_cast<std::int64_t>(c->keys[n - 1].offset);
+}
+
+}  // namespace korvelle::vault

@@ -1,0 +1,244 @@
+#include "vaultkeeper/record_scanner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace korvelle::vault {
+namespace {
+
+// Lengths beyond these are taken as damage, not as records.
+constexpr std::uint32_t kMaxVideoPayload = 16u << 20;
+constexpr std::uint32_t kMaxOtherPayload = 1u << 20;
+constexpr std::size_t kBufferSize = 4u << 20;
+constexpr int kProbeRecords = 16;
+
+std::uint32_t Kind16(std::uint32_t tag) { return tag & 0xFFFFu; }
+bool ChannelBitsFit(std::uint32_t tag) { return ((tag >> 24) & 0x7Fu) < kChannelCount; }
+
+class Walker {
+ public:
+  Walker(ByteSource& source, RecordLayout layout)
+      : src_(source), layout_(layout), size_(source.Size()) {}
+
+  // Length of a record of kind 1, 2 or 3 (tag bits 0-15) that fits the data.
+  std::optional<std::uint64_t> KnownLength(std::uint64_t q) {
+    const std::uint8_t* h = src_.Window(q, 8);
+    if (!h) return std::nullopt;
+    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
+    if (!ChannelBitsFit(tag)) return std::nullopt;
+    std::uint64_t length = 0;
+    switch (Kind16(tag)) {
+      case 1:
+        if (len > kMaxVideoPayload) return std::nullopt;
+        length = VideoHeaderSize(layout_) + StoredPayloadLength(layout_, len);
+        break;
+      case 2:
+        if (len > kMaxOtherPayload) return std::nullopt;
+        length = AudioHeaderSize(layout_) + StoredPayloadLength(layout_, len);
+        break;
+      case 3:
+        if (len > kMaxOtherPayload) return std::nullopt;
+        if (layout_ == RecordLayout::Short) {
+          length = ShortLayout::BlockEndLength(len);
+          if (length < BackupRecordHead::kSize) return std::nullopt;
+        } else {
+          // Laid out like an audio record.
+          length = LongLayout::AudioRecordLength(len);
+        }
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (length > size_ - q) return std::nullopt;
+    return length;
+  }
+
+  // A record of another kind, taken to be laid out like an audio record.
+  std::optional<std::uint64_t> UnknownLength(std::uint64_t q) {
+    const std::uint8_t* h = src_.Window(q, 8);
+    if (!h) return std::nullopt;
+    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
+    const std::uint32_t k = Kind16(tag);
+    if (k >= 1 && k <= 3) return std::nullopt;
+    if (!ChannelBitsFit(tag) || len > kMaxOtherPayload) return std::nullopt;
+    const std::uint64_t length = AudioHeaderSize(layout_) + StoredPayloadLength(layout_, len);
+    if (length > size_ - q) return std::nullopt;
+    return length;
+  }
+
+  // Whether a record can start at n (the end of the data, or a cut-off head, count as yes).
+  bool LooksLikeHead(std::uint64_t n) {
+    if (n >= size_ || size_ - n < 8) return true;
+    const std::uint8_t* h = src_.Window(n, 8);
+    if (!h) return true;
+    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
+    const std::uint32_t k = Kind16(tag);
+    return ChannelBitsFit(tag) && ((k >= 1 && k <= 3) || len <= kMaxOtherPayload);
+  }
+
+  // The length of the record at q when it chains on to a plausible next head.
+  std::optional<std::uint64_t> Step(std::uint64_t q, bool* known) {
+    if (auto l = KnownLength(q); l && LooksLikeHead(q + *l)) {
+      *known = true;
+      return l;
+    }
+    if (auto u = UnknownLength(q); u && (q + *u == size_ || KnownLength(q + *u))) {
+      *known = false;
+      return u;
+    }
+    return std::nullopt;
+  }
+
+  // The next offset after q where two known records follow each other (or one ends the data).
+  std::optional<std::uint64_t> Resync(std::uint64_t q) {
+    for (std::uint64_t r = q + 1; r + 8 <= size_; ++r) {
+      const auto l = KnownLength(r);
+      if (!l) continue;
+      const std::uint64_t n = r + *l;
+      if (n == size_ || size_ - n < 8 || KnownLength(n)) return r;
+    }
+    return std::nullopt;
+  }
+
+  ByteSource& src_;
+  RecordLayout layout_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+// ---- FileSource --------------------------------------------------------------------------
+
+std::optional<FileSource> FileSource::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return FileSource(fd, static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+FileSource::FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs)
+    : fd_(fd), size_(size), mtimeNs_(mtimeNs) {}
+
+FileSource::FileSource(FileSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      mtimeNs_(other.mtimeNs_),
+      buffer_(std::move(other.buffer_)),
+      bufferStart_(other.bufferStart_),
+      bufferLength_(std::exchange(other.bufferLength_, 0)) {}
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
+  if (offset >= bufferStart_ && n <= bufferLength_ && offset - bufferStart_ <= bufferLength_ - n)
+    return buffer_.data() + (offset - bufferStart_);
+  if (offset > size_ || n > size_ - offset) return nullptr;
+  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+  bufferStart_ = offset;
+  bufferLength_ = 0;
+  while (bufferLength_ < kBufferSize) {
+    const ssize_t got = ::pread(fd_, buffer_.data() + bufferLength_, kBufferSize - bufferLength_,
+                                static_cast<off_t>(offset + bufferLength_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bufferLength_ += static_cast<std::size_t>(got);
+  }
+  if (bufferLength_ < n) return nullptr;  // the file shrank or cannot be read
+  return buffer_.data();
+}
+
+// ---- RecordScanner -----------------------------------------------------------------------
+
+std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
+  int best = 0;
+  std::optional<RecordLayout> chosen;
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    Walker w(source, layout);
+    std::uint64_t q = 0;
+    int records = 0, videos = 0;
+    bool ok = true;
+    while (records < kProbeRecords && q < w.size_) {
+      bool known = false;
+      const auto l = w.Step(q, &known);
+      if (!l) {
+        ok = false;
+        break;
+      }
+      const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
+      if (StreamRecordKind(layout, tag) == RecordKind::VideoFrame) ++videos;
+      ++records;
+      q += *l;
+    }
+    if (ok && videos > 0 && records > best) {
+      best = records;
+      chosen = layout;
+    }
+  }
+  return chosen;
+}
+
+FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
+  FileScan scan;
+  scan.layout = layout;
+  scan.size = source.Size();
+  Walker w(source, layout);
+  const std::size_t headerSize = VideoHeaderSize(layout);
+  int blockChannel = -1;  // long layout: the channel of the block being read
+  std::uint64_t q = 0;
+  while (q < w.size_ && w.size_ - q >= 8) {
+    bool known = false;
+    const auto l = w.Step(q, &known);
+    if (!l) {
+      ++scan.damagedStretches;
+      blockChannel = -1;  // a block end may lie in the damage
+      const auto r = w.Resync(q);
+      if (!r) break;
+      q = *r;
+      continue;
+    }
+    if (known) {
+      const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
+      const RecordKind kind = StreamRecordKind(layout, tag);
+      int channel = -1;
+      if (layout == RecordLayout::Long) {
+        if (kind == RecordKind::BlockEnd) blockChannel = -1;
+        if (kind == RecordKind::VideoFrame) {
+          if (blockChannel < 0) blockChannel = TagChannel(tag);
+          channel = blockChannel;
+        }
+      } else if (kind == RecordKind::VideoFrame && (tag >> 24) < kChannelCount) {
+        channel = static_cast<int>(tag >> 24);
+      }
+      if (channel >= 0) {
+        const std::uint8_t* h = source.Window(q, headerSize);
+        if (h) {
+          const auto header = ParseVideoHeader(layout, std::span<const std::uint8_t>(h, headerSize));
+          VideoEntry e;
+          e.offset = q;
+          e.time = header->RecordTime;
+          e.tick = header->TickMs;
+          e.key = header->Flags.IsKeyFrame() ? 1 : 0;
+          e.vol = static_cast<std::uint8_t>(header->Flags.VolIndicator);
+          e.code = static_cast<std::uint8_t>(ResolutionCodeOf(layout, *header));
+          scan.channels[static_cast<std::size_t>(channel)].push_back(e);
+        }
+      }
+    }
+    q += *l;
+  }
+  return scan;
+}
+
+}  // namespace korvelle::vault

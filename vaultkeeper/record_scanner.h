@@ -1,0 +1,96 @@
+#pragma once
+// Reads the record headers of a backup file and lists, per channel, the video records exactly
+// as the stream source will classify them: the long layout tests tag bits 0-21 and gives every
+// video record the channel of its block; the short layout tests bits 0-23 and the whole top
+// byte. Payloads are skipped. Damaged stretches (unknown kinds whose length does not chain, a
+// length past the end, a truncated record, garbage) are passed by resynchronising on the next
+// pair of plausible headers; a damaged record is never listed.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/backup_record.h"
+
+namespace korvelle::vault {
+
+inline constexpr int kChannelCount = 16;
+
+// One video record of a channel.
+struct VideoEntry {
+  std::uint64_t offset = 0;  // first byte of the record
+  std::int32_t time = 0;     // RecordTime
+  std::uint32_t tick = 0;    // TickMs
+  std::uint8_t key = 0;      // 1: key frame
+  std::uint8_t vol = 0;      // VOL indicator as stored (cut to 8 bits)
+  std::uint8_t code = 0;     // ResolutionCode
+  std::uint8_t reserved = 0;
+  std::uint32_t spare = 0;  // keeps the entry free of padding (it is cached byte for byte)
+};
+static_assert(sizeof(VideoEntry) == 24);
+
+// What a scan of one file gives; the part of the index that is cached.
+struct FileScan {
+  RecordLayout layout = RecordLayout::Long;
+  std::uint64_t size = 0;
+  std::array<std::vector<VideoEntry>, kChannelCount> channels;
+  std::uint32_t damagedStretches = 0;  // resynchronisations
+};
+
+// Random access to the bytes of a file or buffer.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // The `n` bytes at `offset`, valid until the next call; null when they pass the end.
+  virtual const std::uint8_t* Window(std::uint64_t offset, std::size_t n) = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) return nullptr;
+    return bytes_.data() + offset;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// A regular file read with pread through a large buffer (no mapping: a medium that shrinks
+// under us gives short reads, not SIGBUS).
+class FileSource final : public ByteSource {
+ public:
+  // Opens read-only; nothing when the path is not a regular file that opens.
+  static std::optional<FileSource> Open(const std::string& path);
+  FileSource(FileSource&& other) noexcept;
+  FileSource& operator=(FileSource&&) = delete;
+  ~FileSource() override;
+
+  std::uint64_t Size() const override { return size_; }
+  const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override;
+  std::int64_t MtimeNs() const { return mtimeNs_; }
+
+ private:
+  FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs);
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::int64_t mtimeNs_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+};
+
+class RecordScanner {
+ public:
+  // The layout whose first records parse, or nothing when the data is not a backup file.
+  static std::optional<RecordLayout> ProbeLayout(ByteSource& source);
+  // Every video record of the data in that layout.
+  static FileScan Scan(ByteSource& source, RecordLayout layout);
+};
+
+}  // namespace korvelle::vault

@@ -1,0 +1,60 @@
+#pragma once
+// The file manager: connects a medium, indexes its backup files (or loads their cached
+// scans) and answers every question about days, times, files and positions from the
+// published index. The index of a medium is immutable and replaced as a whole, so the
+// user-interface thread and the stream source's threads may call at the same time.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/ivaultkeeper.h"
+#include "vaultkeeper/medium_index.h"
+#include "vaultkeeper/medium_locator.h"
+
+namespace korvelle::vault {
+
+class CVaultkeeper final : public ComObject<IVaultkeeper> {
+ public:
+  CVaultkeeper() = default;
+
+  HRESULT GetDayState(std::int32_t year, std::int32_t month, std::uint32_t* dayState) override;
+  HRESULT GetTimeState(std::int32_t day, std::string* timeState) override;
+  HRESULT GetFileData(std::int32_t hour, std::int32_t minute, std::int32_t second,
+                      std::string* fileData) override;
+  HRESULT GetPositionAtTime(const std::string& path, std::int32_t time, std::int32_t channel,
+                            std::int32_t* high, std::int32_t* low) override;
+  HRESULT GetPreviousPosition(const std::string& path, std::int32_t time, std::int32_t high,
+                              std::int32_t low, std::int32_t channel, std::int32_t* outHigh,
+                              std::int32_t* outLow) override;
+  HRESULT GetNextPosition(const std::string& path, std::int32_t time, std::int32_t high,
+                          std::int32_t low, std::int32_t channel, std::int32_t* outHigh,
+                          std::int32_t* outLow) override;
+  HRESULT ConnectMedia(std::int32_t mediaIndex) override;
+  HRESULT DisconnectMedia() override;
+  HRESULT GetDvrType(std::int32_t mediaIndex, std::int32_t* dvrType) override;
+  HRESULT GetDefaultChannel(std::int32_t* channel) override;
+  HRESULT GetRecordDate(std::int32_t* date) override;
+
+  // The index answering now (null when nothing is connected).
+  std::shared_ptr<const MediumIndex> Published() const;
+  // Indexes the files (cached scans where they still match), several files at once.
+  static std::shared_ptr<const MediumIndex> IndexFiles(int mediaIndex,
+                                                       const std::vector<BackupFile>& files);
+
+ private:
+  void Publish(std::shared_ptr<const MediumIndex> medium);
+  std::vector<BackupFile> FindFiles(int mediaIndex);
+  std::int64_t DayStart();
+
+  mutable std::mutex publishLock_;
+  std::shared_ptr<const MediumIndex> medium_;
+  std::mutex connectLock_;
+
+  // Date context: GetTimeState gets only a day and GetFileData no date at all.
+  std::mutex contextLock_;
+  std::int64_t year_ = 1970, month_ = 1, day_ = 1;
+  bool haveMonth_ = false, haveDay_ = false;
+};
+
+}  // namespace korvelle::vault
