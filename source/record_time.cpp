@@ -23,6 +23,18 @@ std::int32_t MakeRecordTime(int year, int month, int day, int hour, int minute, 
   return static_cast<std::int32_t>(t);
 }
 
+bool IsFrameAfterShownDay(std::int32_t seconds, std::int32_t runStart, std::int32_t shownDay) {
+  if (shownDay <= 0 || seconds < 0) return true;
+  std::tm start{};
+  if (!BreakDownRecordTime(runStart, &start)) return IsFrameOfLaterDay(seconds, shownDay);
+  // The first second after the shown day; timegm carries a day past the month's end over.
+  std::tm end{};
+  end.tm_year = start.tm_year;
+  end.tm_mon = start.tm_mon;
+  end.tm_mday = shownDay + 1;
+  return static_cast<std::int64_t>(seconds) >= static_cast<std::int64_t>(::timegm(&end));
+}
+
 bool IsFrameOfLaterDay(std::int32_t seconds, std::int32_t shownDay) {
   std::tm tm{};
   if (!BreakDownRecordTime(seconds, &tm)) return true;

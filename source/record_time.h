@@ -17,4 +17,11 @@ std::int32_t MakeRecordTime(int year, int month, int day, int hour, int minute, 
 // A time without a date counts as later, so that a run ends there instead of playing it.
 bool IsFrameOfLaterDay(std::int32_t seconds, std::int32_t shownDay);
 
+// Whether a frame lies past the shown day: the day `shownDay` of the year and month of
+// `runStart` (the time a run started from). Dates are compared whole, so a month end (31st,
+// then the 1st) ends a run as well. A shown day of 0 or less puts every frame past it; a frame
+// time without a date counts as past; a run start without a date falls back to comparing the
+// day of month alone.
+bool IsFrameAfterShownDay(std::int32_t seconds, std::int32_t runStart, std::int32_t shownDay);
+
 }  // namespace korvelle

@@ -1,0 +1,193 @@
+#include "source/reelfeed_video_pin.h"
+
+#include <algorithm>
+
+#include "common/playback_time_block.h"
+#include "platform/media_element.h"
+#include "source/record_time.h"
+#include "source/reelfeed_pin_support.h"
+
+namespace korvelle {
+namespace {
+
+// A gap in the recording shows as a pause of at most three seconds.
+constexpr int kMaxDelayMs = 3000;
+
+bool IsForward(int mode) { return mode == 1 || mode == 3 || mode == 5; }
+bool IsBackward(int mode) { return mode == 2 || mode == 4; }
+
+}  // namespace
+
+CReelfeedVideoPin::CReelfeedVideoPin(CBackupStreamReader* reader, GstElement* element,
+                                     GstPad* pad)
+    : reader_(reader),
+      element_(element),
+      pad_(pad),
+      frame_(CBackupStreamReader::kFrameBufferSize) {}
+
+GstCaps* CReelfeedVideoPin::CurrentCaps() const {
+  return gst_caps_new_simple("video/mpeg", "mpegversion", G_TYPE_INT, 4, "systemstream",
+                             G_TYPE_BOOLEAN, FALSE, "width", G_TYPE_INT, reader_->GetWidth(),
+                             "height", G_TYPE_INT, reader_->GetHeight(), nullptr);
+}
+
+HRESULT CReelfeedVideoPin::OnThreadCreate() {
+  std::lock_guard pin(pinLock_);
+  loopBegun_ = false;
+  deliveredAny_ = false;
+  endAtOnce_ = false;
+  playMode_ = reader_->GetPlaybackMode();
+  runStart_ = reader_->GetCurrentTime();
+  if (!reader_->OpenFile()) {
+    // Whatever position the last run left, a file that does not open ends this run.
+    endAtOnce_ = true;
+    return S_FALSE;
+  }
+
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  // After a drag of the time bar a step shows the first frame at the time; otherwise it
+  // goes on past the frame the last run ended on.
+  stepTarget_ = block && ReadField(block->SeekFlag) ? 0 : milliseconds_;
+  if (block) WriteField(block->SeekFlag, 0);
+
+  const std::int32_t time = reader_->GetCurrentTime();
+  std::int64_t p = reader_->LookupPositionAtTime(time);
+  if (p < 0) {
+    const std::int64_t video = reader_->GetVideoPosition();
+    const std::int64_t base = video != 0 ? video : p;
+    if (playMode_ == 1 || playMode_ == 3) {
+      p = reader_->LookupNextPosition(time, base);
+    } else if (IsBackward(playMode_)) {
+      p = reader_->LookupPreviousPosition(time, base);
+    }
+    if ((playMode_ >= 1 && playMode_ <= 4) && p == kNoPosition) {
+      // No position at all: a later run reads on from where the last one stopped, but a
+      // run right after Load has nowhere to read from (position 0 is only the reset value)
+      // and ends with the end of the data.
+      if (video == 0) endAtOnce_ = true;
+      return S_FALSE;
+    }
+  }
+  reader_->SetVideoPosition(p);
+  if (block) WriteField(block->ShowFrames, 0);
+  return S_OK;
+}
+
+HRESULT CReelfeedVideoPin::OnThreadDestroy() {
+  std::lock_guard pin(pinLock_);
+  reader_->Close();
+  return S_OK;
+}
+
+void CReelfeedVideoPin::BeginLoop() {
+  loopBegun_ = true;
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  hasShownDay_ = block != nullptr;
+  shownDay_ = block ? ReadField(block->ShownDay) : 0;
+  firstSample_ = true;
+  streamTime_ = 0;
+  length_ = frameKind_ = milliseconds_ = delay_ = seconds_ = 0;
+  formatWidth_ = reader_->GetWidth();
+  formatHeight_ = reader_->GetHeight();
+  PushRunStart(pad_, element_, "video", CurrentCaps());
+}
+
+void CReelfeedVideoPin::EndLoop() { gst_pad_pause_task(pad_); }
+
+void CReelfeedVideoPin::Pass() {
+  if (!loopBegun_) BeginLoop();
+  if (endAtOnce_) {
+    EndOfData();
+    return;
+  }
+  SleepOnePass();
+  HRESULT r = reader_->ReadVideoFrame(frame_.data(), &length_, &frameKind_, &seconds_,
+                                      &milliseconds_, &delay_);
+  // A read that yields nothing carries no time and never ends the day.
+  if (r == S_OK && hasShownDay_ && IsFrameAfterShownDay(seconds_, runStart_, shownDay_)) {
+    r = E_FAIL;
+  }
+  if (delay_ > kMaxDelayMs) {
+    // The time cut off still counts for the step target. Unsigned: the counter may wrap.
+    milliseconds_ = static_cast<int>(static_cast<std::uint32_t>(milliseconds_) +
+                                     static_cast<std::uint32_t>(delay_ - kMaxDelayMs));
+    delay_ = kMaxDelayMs;
+  }
+  if (r == S_FALSE) {
+    length_ = 0;
+  } else if (r != S_OK) {
+    EndOfData();
+    return;
+  }
+  if (formatWidth_ != reader_->GetWidth() || formatHeight_ != reader_->GetHeight()) {
+    PictureSizeChange();
+    return;
+  }
+  // An empty pass hands nothing on: the decoder expects whole frames.
+  if (length_ == 0) return;
+  if (!DeliverFrame()) return;
+
+  if (playMode_ >= 6) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+  if (playMode_ == 5 && milliseconds_ > stepTarget_) {
+    PostGraphEvent(element_, EC_COMPLETE, 5, 0);
+    EndLoop();
+    return;
+  }
+  if (reader_->GetVideoPosition() <= 0) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+}
+
+bool CReelfeedVideoPin::DeliverFrame() {
+  const bool show = playMode_ != 5 || milliseconds_ > stepTarget_;
+  if (PlaybackTimeBlock* block = PlaybackTimeView()) {
+    WriteField(block->ShowFrames, show ? 1 : 0);
+    WriteField(block->CurrentTime, seconds_);
+  }
+  // Only a key frame that opens the run is a sync point.
+  GstBuffer* buffer =
+      MakeSampleBuffer(frame_.data(), length_, firstSample_ && frameKind_ == 1, firstSample_);
+  firstSample_ = false;
+  if (playMode_ == 5) delay_ = milliseconds_ < stepTarget_ ? 10 : 100;
+  // A step back of the millisecond counter gives a negative delay; time never runs back.
+  const GstClockTime duration = static_cast<GstClockTime>(std::max(delay_, 0)) * GST_MSECOND;
+  GST_BUFFER_PTS(buffer) = streamTime_;
+  GST_BUFFER_DURATION(buffer) = duration;
+  streamTime_ += duration;
+  if (gst_pad_push(pad_, buffer) != GST_FLOW_OK) {
+    gst_pad_push_event(pad_, gst_event_new_eos());
+    EndLoop();
+    return false;
+  }
+  deliveredAny_ = true;
+  return true;
+}
+
+void CReelfeedVideoPin::EndOfData() {
+  gst_pad_push_event(pad_, gst_event_new_eos());
+  const int mode = reader_->GetPlaybackMode();
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  if (IsForward(mode)) {
+    if (block) WriteField(block->CurrentTime, -1);
+    reader_->SetPlaybackMode(0);
+    PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+  } else if (IsBackward(mode)) {
+    if (block) WriteField(block->CurrentTime, -2);
+  }
+  EndLoop();
+}
+
+void CReelfeedVideoPin::PictureSizeChange() {
+  // The new run starts a second beyond the frame that changed, unless nothing has been shown
+  // yet: then the changed frame is the run's very first and must not be skipped.
+  if (deliveredAny_) {
+    const std::int32_t time = reader_->GetCurrentTime();
+    if (IsForward(playMode_)) reader_->SetCurrentTime(time + 1);
+    if (IsBackward(playMode_)) reader_->SetCurrentTime(time - 1);
+  }
+  const int width = reader_->GetWidth();
+  const int height = reader_->GetHeight();
+  PostGraphEvent(element_, EC_VIDEO_SIZE_CHANGED,
+                 (width & 0xFFFF) | (static_cast<std::int64_t>(height & 0xFFFF) << 16), 0);
+  EndLoop();
+}
+
+}  // namespace korvelle

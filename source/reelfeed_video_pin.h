@@ -1,0 +1,74 @@
+#pragma once
+// The source's video pad "1" ("Video Output"): MPEG-4 frames of the loaded channel, each
+// time-stamped from the recorded interval to the next frame. Its task runs one buffer loop per
+// run; the loop ends at the end of the data, at a picture size change or when a step run
+// reaches its frame, and the task then waits for the run's end.
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/hresult.h"
+#include "source/backup_stream_reader.h"
+
+namespace korvelle {
+
+class CReelfeedVideoPin {
+ public:
+  CReelfeedVideoPin(CBackupStreamReader* reader, GstElement* element, GstPad* pad);
+  CReelfeedVideoPin(const CReelfeedVideoPin&) = delete;
+  CReelfeedVideoPin& operator=(const CReelfeedVideoPin&) = delete;
+
+  // Run start, as the pipeline leaves READY (before the task starts): opens the file, takes
+  // the play mode and the step target, and finds the start position. S_FALSE when the run
+  // reads on from where the last one stopped or cannot open the file.
+  HRESULT OnThreadCreate();
+  // One pass of the buffer loop; the pad's task calls it. The first pass of a run sends the
+  // run's opening events.
+  void Pass();
+  // Run end, after the task has stopped: closes the file.
+  HRESULT OnThreadDestroy();
+
+  // Caps of the picture size the reader has now.
+  GstCaps* CurrentCaps() const;
+
+ private:
+  void BeginLoop();
+  void EndLoop();
+  void EndOfData();
+  void PictureSizeChange();
+  // Hands the frame read last on; false when the loop must end.
+  bool DeliverFrame();
+
+  CBackupStreamReader* reader_;
+  GstElement* element_;
+  GstPad* pad_;
+  std::mutex pinLock_;
+
+  // The picture size the run's caps carry.
+  int formatWidth_ = 720;
+  int formatHeight_ = 480;
+  std::vector<std::uint8_t> frame_;
+  int playMode_ = 0;
+  int length_ = 0;
+  int frameKind_ = 0;
+  int seconds_ = 0;
+  int milliseconds_ = 0;
+  int delay_ = 0;
+  int stepTarget_ = 0;
+  GstClockTime streamTime_ = 0;
+  bool firstSample_ = true;
+
+  // Per run: where the run started (for the shown day), the shown day copied at loop start,
+  // whether the loop has begun, whether it delivered a frame, and whether the run had no
+  // start position at all and must end at once.
+  std::int32_t runStart_ = 0;
+  std::int32_t shownDay_ = 0;
+  bool hasShownDay_ = false;
+  bool loopBegun_ = false;
+  bool deliveredAny_ = false;
+  bool endAtOnce_ = false;
+};
+
+}  // namespace korvelle
