@@ -1,0 +1,245 @@
+// The header scanner over hand-built files: both layouts, damaged data of every kind, and a
+// corpus of mutated files generated at run time (the inputs that the fuzz target found
+// troublesome are of this kind: cut, overwritten and spliced headers).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "common/backup_record.h"
+#include "vaultkeeper/record_scanner.h"
+
+namespace korvelle::vault {
+namespace {
+
+struct Builder {
+  RecordLayout layout;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::pair<int, std::uint64_t>> video;  // channel, offset of every video record
+
+  void Video(int channel, std::int32_t time, bool key, std::uint32_t payload = 5,
+             std::uint32_t extraTagBits = 0) {
+    VideoHeader h;
+    h.Head.RecordTag = MakeRecordTag(RecordKind::VideoFrame, channel) | extraTagBits;
+    h.Head.PayloadLength = payload;
+    h.RecordTime = time;
+    h.TickMs = static_cast<std::uint32_t>(time) * 1000u;
+    h.Flags.FrameKind = key ? 1 : 2;
+    SetResolutionCode(layout, 2, &h);
+    const std::size_t at = bytes.size();
+    if (extraTagBits == 0) video.emplace_back(channel, at);
+    bytes.resize(at + VideoHeaderSize(layout) + StoredPayloadLength(layout, payload), 0xAB);
+    if (layout == RecordLayout::Long) {
+      LongLayout::StoreVideoHeader(h, std::span<std::uint8_t, 88>(bytes.data() + at, 88));
+    } else {
+      ShortLayout::StoreVideoHeader(h, std::span<std::uint8_t, 48>(bytes.data() + at, 48));
+    }
+  }
+  void Other(std::uint32_t tag, std::uint32_t payload) {
+    const std::size_t at = bytes.size();
+    const std::size_t size = tag == 3 && layout == RecordLayout::Short
+                                 ? payload + 2
+                                 : AudioHeaderSize(layout) + StoredPayloadLength(layout, payload);
+    bytes.resize(at + size, 0);
+    StoreU32LE(bytes.data() + at, tag);
+    StoreU32LE(bytes.data() + at + 4, payload);
+  }
+  void Audio(int channel) { Other(MakeRecordTag(RecordKind::AudioBlock, channel), 10); }
+  void BlockEnd() { Other(3, layout == RecordLayout::Long ? 0 : 46); }
+};
+
+// Two blocks of channel 3, one of channel 5 in between (long), or interleaved (short).
+Builder Sample(RecordLayout layout) {
+  Builder b{layout, {}, {}};
+  if (layout == RecordLayout::Long) {
+    b.Video(3, 1000, true);
+    b.Audio(3);
+    b.Video(3, 1000, false);
+    b.BlockEnd();
+    b.Video(5, 1000, true);
+    b.Video(5, 1001, false);
+    b.BlockEnd();
+    b.Video(3, 1001, true);
+    b.Other(7, 12);  // unknown kind, laid out like audio
+    b.Video(3, 1002, false);
+    b.BlockEnd();
+  } else {
+    b.Video(3, 1000, true);
+    b.Video(5, 1000, true);
+    b.Audio(3);
+    b.Video(3, 1000, false, 7);
+    b.Other(7, 12);
+    b.Video(5, 1001, false);
+    b.BlockEnd();
+    b.Video(3, 1001, true, 3);
+  }
+  return b;
+}
+
+std::vector<std::pair<int, std::uint64_t>> Listed(const FileScan& scan) {
+  std::vector<std::pair<int, std::uint64_t>> out;
+  for (int ch = 0; ch < kChannelCount; ++ch)
+    for (const VideoEntry& e : scan.channels[static_cast<std::size_t>(ch)]) out.emplace_back(ch, e.offset);
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  return out;
+}
+
+FileScan ScanBytes(const std::vector<std::uint8_t>& bytes, RecordLayout layout) {
+  MemorySource source(bytes);
+  return RecordScanner::Scan(source, layout);
+}
+
+TEST(RecordScanner, ProbesTheLayoutFromTheFirstRecords) {
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    Builder b = Sample(layout);
+    MemorySource source(b.bytes);
+    EXPECT_EQ(RecordScanner::ProbeLayout(source), layout);
+  }
+  const std::string text = "S 00N 1700000000\nE 00N 1700000100\n";
+  const std::vector<std::uint8_t> notBackup(text.begin(), text.end()), empty, zeros(4096, 0);
+  for (const auto* bytes : {&notBackup, &empty, &zeros}) {
+    MemorySource source(*bytes);
+    EXPECT_FALSE(RecordScanner::ProbeLayout(source));
+  }
+}
+
+TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
+    Builder b = Sample(layout);
+    const FileScan scan = ScanBytes(b.bytes, layout);
+    EXPECT_EQ(Listed(scan), b.video);
+    EXPECT_EQ(scan.damagedStretches, 0u);
+  }
+  // Tag bits 16-23: the long layout ignores bits 22-23, the short one none of them; bit 31
+  // takes a short-layout record away from its channel.
+  const struct {
+    RecordLayout layout;
+    std::uint32_t bits;
+    bool listed;
+  } cases[] = {
+      {RecordLayout::Long, 1u << 16, false}, {RecordLayout::Long, 1u << 22, true},
+      {RecordLayout::Long, 1u << 31, true},  {RecordLayout::Short, 1u << 16, false},
+      {RecordLayout::Short, 1u << 22, false}, {RecordLayout::Short, 1u << 31, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.bits);
+    Builder b{c.layout, {}, {}};
+    b.Video(2, 500, true);
+    const std::uint64_t odd = b.bytes.size();
+    b.Video(2, 500, false, 5, c.bits);
+    b.Video(2, 501, true);
+    auto want = b.video;
+    if (c.listed) want.insert(want.begin() + 1, {2, odd});
+    EXPECT_EQ(Listed(ScanBytes(b.bytes, c.layout)), want);
+  }
+}
+
+// Damage: what is left of the records is listed, nothing else, and the scan ends.
+TEST(RecordScanner, PassesDamagedDataByResynchronising) {
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
+    const Builder clean = Sample(layout);
+    const std::size_t second = static_cast<std::size_t>(clean.video[1].second);
+    const std::size_t last = static_cast<std::size_t>(clean.video.back().second);
+    const struct {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+      std::vector<std::pair<int, std::uint64_t>> want;
+    } cases[] = {
+        {"garbage in front",
+         [&] {
+           std::vector<std::uint8_t> v(37, 0x5A);
+           v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
+           return v;
+         }(),
+         [&] {
+           auto w = clean.video;
+           for (auto& e : w) e.second += 37;
+           return w;
+         }()},
+        {"first header overwritten",
+         [&] {
+           auto v = clean.bytes;
+           std::memset(v.data(), 0xFF, 8);
+           return v;
+         }(),
+         {clean.video.begin() + 1, clean.video.end()}},
+        {"length of the second record past the end",
+         [&] {
+           auto v = clean.bytes;
+           StoreU32LE(v.data() + second + 4, 0xFFFFFFF0u);
+           return v;
+         }(),
+         [&] {
+           auto w = clean.video;
+           w.erase(w.begin() + 1);
+           return w;
+         }()},
+        {"last record cut",
+         std::vector<std::uint8_t>(clean.bytes.begin(), clean.bytes.begin() + static_cast<long>(last) + 20),
+         {clean.video.begin(), clean.video.end() - 1}},
+        {"zeros after the data",
+         [&] {
+           auto v = clean.bytes;
+           v.resize(v.size() + 5000, 0);
+           return v;
+         }(),
+         clean.video},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Listed(ScanBytes(c.bytes, layout)), c.want);
+    }
+  }
+}
+
+// Every listed record is one the stream source reads as video of that channel, and the
+// scan ends on any input.
+void CheckInvariants(const std::vector<std::uint8_t>& bytes, RecordLayout layout) {
+  const FileScan scan = ScanBytes(bytes, layout);
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    std::uint64_t previous = 0;
+    bool first = true;
+    for (const VideoEntry& e : scan.channels[static_cast<std::size_t>(ch)]) {
+      ASSERT_LE(e.offset + VideoHeaderSize(layout), bytes.size());
+      ASSERT_TRUE(first || e.offset > previous);
+      const std::uint32_t tag = LoadU32LE(bytes.data() + e.offset);
+      ASSERT_EQ(StreamRecordKind(layout, tag), RecordKind::VideoFrame);
+      if (layout == RecordLayout::Short) {
+        ASSERT_TRUE(TagTopByteIsChannel(tag, ch));
+      }
+      previous = e.offset;
+      first = false;
+    }
+  }
+}
+
+TEST(RecordScanner, SurvivesMutatedFiles) {
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    const Builder clean = Sample(layout);
+    std::mt19937 random(20240314);
+    for (int round = 0; round < 3000; ++round) {
+      std::vector<std::uint8_t> v = clean.bytes;
+      const int edits = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < edits; ++k) {
+        const std::size_t at = random() % v.size();
+        switch (random() % 5) {
+          case 0: v[at] = static_cast<std::uint8_t>(random()); break;
+          case 1: v.resize(at + 1); break;  // cut
+          case 2: StoreU32LE(v.data() + std::min(at, v.size() - 4), static_cast<std::uint32_t>(random())); break;
+          case 3: v.insert(v.begin() + static_cast<long>(at), clean.bytes.begin(), clean.bytes.begin() + 40); break;
+          case 4: StoreU32LE(v.data() + std::min(at, v.size() - 4), 1u | (random() % 20) << 24); break;
+        }
+        if (v.size() < 8) v.resize(8, 0);
+      }
+      ASSERT_NO_FATAL_FAILURE(CheckInvariants(v, layout)) << "round " << round;
+      MemorySource source(v);
+      RecordScanner::ProbeLayout(source);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvelle::vault
