@@ -13,7 +13,7 @@
 namespace korvelle::vault {
 namespace {
 
-constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 1};
+constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 2};
 
 std::uint64_t Fnv1a(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -68,26 +68,6 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  bool ok = size > 0;
-  if (ok) {
-    out->resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < out->size()) {
-      const ssize_t r = ::pread(fd, out->data() + got, out->size() - got, static_cast<off_t>(got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    ok = got == out->size();
-  }
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace
 
 std::string IndexCache::Folder() {
@@ -111,38 +91,65 @@ std::string IndexCache::FileFor(const std::string& backupPath) {
 
 std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uint64_t size,
                                          std::int64_t mtimeNs) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWhole(FileFor(backupPath), &bytes) || bytes.size() < sizeof kMagic + 8) return std::nullopt;
-  const std::size_t body = bytes.size() - 8;
-  std::uint64_t sum = 0;
-  std::memcpy(&sum, bytes.data() + body, 8);
-  if (sum != CheckSum(bytes.data(), body)) return std::nullopt;
-  Reader r(bytes.data(), body);
-  char magic[8];
-  std::uint32_t layout = 0, pathLength = 0;
-  std::uint64_t storedSize = 0;
-  std::int64_t storedMtime = 0;
-  if (!r.Bytes(magic, 8) || std::memcmp(magic, kMagic, 8) != 0) return std::nullopt;
-  if (!r.Get(&layout) || !r.Get(&storedSize) || !r.Get(&storedMtime) || !r.Get(&pathLength))
-    return std::nullopt;
-  if (layout > 1 || storedSize != size || storedMtime != mtimeNs || pathLength != backupPath.size())
-    return std::nullopt;
-  std::string path(pathLength, '\0');
-  if (!r.Bytes(path.data(), pathLength) || path != backupPath) return std::nullopt;
-  FileScan scan;
-  scan.layout = layout == 0 ? RecordLayout::Long : RecordLayout::Short;
-  scan.size = storedSize;
-  if (!r.Get(&scan.damagedStretches)) return std::nullopt;
-  std::uint64_t counts[kChannelCount];
-  for (auto& c : counts) {
-    if (!r.Get(&c) || c > body / sizeof(VideoEntry)) return std::nullopt;
+  const int fd = ::open(FileFor(backupPath).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<FileScan> result;
+  std::uint64_t at = 0;
+  // Reads straight into the destination: the arrays are the bulk of the file.
+  auto read = [&](void* out, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, static_cast<std::uint8_t*>(out) + got, n - got,
+                                static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    at += n;
+    return true;
+  };
+  const std::size_t fixed = 8 + 4 + 8 + 8 + 4;
+  std::vector<std::uint8_t> head(fixed);
+  if (read(head.data(), fixed)) {
+    std::uint32_t pathLength = 0;
+    std::memcpy(&pathLength, head.data() + 28, 4);
+    const std::size_t rest = pathLength + 4 + 8 * kChannelCount;
+    if (pathLength == backupPath.size()) {
+      head.resize(fixed + rest);
+      std::uint64_t headSum = 0;
+      if (read(head.data() + fixed, rest) && read(&headSum, 8) &&
+          headSum == CheckSum(head.data(), head.size())) {
+        Reader r(head.data(), head.size());
+        char magic[8];
+        std::uint32_t layout = 0;
+        std::uint64_t storedSize = 0;
+        std::int64_t storedMtime = 0;
+        std::string path(pathLength, '\0');
+        FileScan scan;
+        std::uint64_t counts[kChannelCount];
+        bool ok = r.Bytes(magic, 8) && std::memcmp(magic, kMagic, 8) == 0 && r.Get(&layout) &&
+                  r.Get(&storedSize) && r.Get(&storedMtime) && r.Get(&pathLength) &&
+                  r.Bytes(path.data(), pathLength) && r.Get(&scan.damagedStretches) &&
+                  layout <= 1 && storedSize == size && storedMtime == mtimeNs && path == backupPath;
+        for (auto& c : counts) ok = ok && r.Get(&c) && c <= size / 8;
+        for (int ch = 0; ok && ch < kChannelCount; ++ch) {
+          auto& v = scan.channels[static_cast<std::size_t>(ch)];
+          v.resize(static_cast<std::size_t>(counts[ch]));
+          std::uint64_t sum = 0;
+          const std::size_t n = v.size() * sizeof(VideoEntry);
+          ok = read(v.data(), n) && read(&sum, 8) &&
+               sum == CheckSum(reinterpret_cast<const std::uint8_t*>(v.data()), n);
+        }
+        if (ok) {
+          scan.layout = layout == 0 ? RecordLayout::Long : RecordLayout::Short;
+          scan.size = storedSize;
+          result = std::move(scan);
+        }
+      }
+    }
   }
-  for (int ch = 0; ch < kChannelCount; ++ch) {
-    auto& v = scan.channels[static_cast<std::size_t>(ch)];
-    v.resize(static_cast<std::size_t>(counts[ch]));
-    if (!r.Bytes(v.data(), v.size() * sizeof(VideoEntry))) return std::nullopt;
-  }
-  return scan;
+  ::close(fd);
+  return result;
 }
 
 bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan) {
@@ -158,8 +165,13 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   PutBytes(&out, backupPath.data(), backupPath.size());
   Put(&out, scan.damagedStretches);
   for (const auto& v : scan.channels) Put(&out, static_cast<std::uint64_t>(v.size()));
-  for (const auto& v : scan.channels) PutBytes(&out, v.data(), v.size() * sizeof(VideoEntry));
   Put(&out, CheckSum(out.data(), out.size()));
+  // Each array with its own check sum, so that a load reads it in place.
+  for (const auto& v : scan.channels) {
+    const std::size_t n = v.size() * sizeof(VideoEntry);
+    PutBytes(&out, v.data(), n);
+    Put(&out, CheckSum(reinterpret_cast<const std::uint8_t*>(v.data()), n));
+  }
 
   std::error_code ec;
   std::filesystem::create_directories(Folder(), ec);

@@ -1,0 +1,191 @@
+// The file manager on a 16-channel, 24-hour long-layout medium:
+//   cold scan  - index the medium with no cache and the files out of the page cache, in GB of
+//                backup data per second, against `cat` of the same files to /dev/null (the
+//                read bound), both measured here in the same run;
+//   warm       - connecting again with the cached index;
+//   lookups    - GetPositionAtTime, GetNextPosition and GetPreviousPosition per call.
+//
+// vaultkeeper_bench [folder] [hours] [fps] [payload]
+// The medium is written once into the folder (default /tmp/korvelle-vaultkeeper-bench), one
+// file per hour, channel blocks of 2 s; frames carry real headers and filler payloads (the
+// generator's encoded media of this size would take hours to make). With "realistic" as
+// the folder's name the generator's realistic one-hour medium is used instead.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/backup_record.h"
+#include "platform/registry.h"
+#include "vaultkeeper/index_cache.h"
+#include "vaultkeeper/vaultkeeper.h"
+
+namespace fs = std::filesystem;
+using namespace korvelle;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void Evict(const std::vector<std::string>& files) {
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// One hour of 16 channels: blocks of 2 s per channel, a key frame at each second's start.
+void WriteHour(const std::string& path, std::int64_t start, int fps, std::uint32_t payload) {
+  std::vector<std::uint8_t> out;
+  out.reserve(64u << 20);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::uint32_t tick = 1000;
+  for (int block = 0; block < 3600; block += 2) {
+    for (int ch = 0; ch < 16; ++ch) {
+      for (int s = block; s < block + 2; ++s) {
+        for (int k = 0; k < fps; ++k) {
+          VideoHeader h;
+          h.Head.RecordTag = MakeRecordTag(RecordKind::VideoFrame, ch);
+          h.Head.PayloadLength = k == 0 ? payload * 2 : payload;
+          h.RecordTime = static_cast<std::int32_t>(start + s);
+          h.TickMs = tick + static_cast<std::uint32_t>(s * 1000 + k * 1000 / fps);
+          h.Flags.FrameKind = k == 0 ? 1 : 2;
+          h.Flags.VolIndicator = 1;
+          SetResolutionCode(RecordLayout::Long, 0, &h);
+          const std::size_t at = out.size();
+          out.resize(at + LongLayout::VideoRecordLength(h.Head.PayloadLength), 0x33);
+          LongLayout::StoreVideoHeader(h, std::span<std::uint8_t, 88>(out.data() + at, 88));
+        }
+      }
+      const std::size_t at = out.size();
+      out.resize(at + LongLayout::kAudioHeaderSize, 0);  // block end
+      StoreU32LE(out.data() + at, MakeRecordTag(RecordKind::BlockEnd, ch));
+    }
+    if (out.size() > (48u << 20)) {
+      std::fwrite(out.data(), 1, out.size(), f);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string folder = argc > 1 ? argv[1] : "/tmp/korvelle-vaultkeeper-bench";
+  const int hours = argc > 2 ? std::atoi(argv[2]) : 24;
+  const int fps = argc > 3 ? std::atoi(argv[3]) : 2;
+  const auto payload = static_cast<std::uint32_t>(argc > 4 ? std::atoi(argv[4]) : 2000);
+  const std::string scratch = folder + ".state";
+  fs::create_directories(scratch);
+  setenv("KORVELLE_REGISTRY", (scratch + "/registry.ini").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
+
+  const std::int64_t day = 1710374400;  // 2024-03-14 00:00:00 UTC
+  std::vector<std::string> files;
+  fs::create_directories(folder + "/20240314");
+  for (int h = 0; h < hours; ++h) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/20240314/20240314_%02d0000.dvr", h);
+    files.push_back(folder + name);
+    if (!fs::exists(files.back())) {
+      std::printf("writing %s\n", files.back().c_str());
+      WriteHour(files.back(), day + h * 3600, fps, payload);
+    }
+  }
+  std::uint64_t bytes = 0;
+  for (const auto& f : files) bytes += fs::file_size(f);
+  const double gb = static_cast<double>(bytes) / 1e9;
+  std::printf("medium: %d files, 16 channels, %d h, %d fps, %.2f GB\n", hours, hours, fps, gb);
+  Registry::SetString(Hive::CurrentUser, vault::kSettingsKey, vault::kMediumValueNames[0], folder);
+
+  // Read bound: cat of the same files, out of the page cache.
+  Evict(files);
+  std::string command = "cat";
+  for (const auto& f : files) command += " '" + f + "'";
+  command += " > /dev/null";
+  auto t0 = Clock::now();
+  if (std::system(command.c_str()) != 0) std::printf("cat failed\n");
+  const double cat = Seconds(t0, Clock::now());
+
+  // Cold scan: no cache, files out of the page cache.
+  fs::remove_all(vault::IndexCache::Folder());
+  Evict(files);
+  auto vk = ComPtr<vault::CVaultkeeper>::Adopt(new vault::CVaultkeeper());
+  t0 = Clock::now();
+  if (vk->ConnectMedia(0) != S_OK) {
+    std::printf("connect failed\n");
+    return 1;
+  }
+  const double cold = Seconds(t0, Clock::now());
+  vk->DisconnectMedia();
+
+  // Warm connect: the cached index (files in whatever state the cache left them).
+  double warm = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    t0 = Clock::now();
+    vk->ConnectMedia(0);
+    warm = std::min(warm, Seconds(t0, Clock::now()));
+    if (i < 4) vk->DisconnectMedia();
+  }
+
+  // Lookups at random seconds of random channels.
+  std::mt19937 random(7);
+  const int calls = 300000;
+  std::vector<std::pair<std::string, std::int32_t>> queries;
+  for (int i = 0; i < 1024; ++i) {
+    const int h = static_cast<int>(random() % static_cast<unsigned>(hours));
+    queries.emplace_back(files[static_cast<std::size_t>(h)],
+                         static_cast<std::int32_t>(day + h * 3600 + static_cast<int>(random() % 3600)));
+  }
+  std::int64_t sink = 0;
+  std::int32_t hi = 0, lo = 0;
+  t0 = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    const auto& q = queries[static_cast<std::size_t>(i) & 1023];
+    vk->GetPositionAtTime(q.first, q.second, i & 15, &hi, &lo);
+    sink += lo;
+  }
+  const double at = Seconds(t0, Clock::now()) / calls;
+  t0 = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    const auto& q = queries[static_cast<std::size_t>(i) & 1023];
+    vk->GetNextPosition(q.first, q.second, 0, static_cast<std::int32_t>(random() % 1000000000u) + 1,
+                        i & 15, &hi, &lo);
+    sink += lo;
+  }
+  const double next = Seconds(t0, Clock::now()) / calls;
+  t0 = Clock::now();
+  for (int i = 0; i < calls; ++i) {
+    const auto& q = queries[static_cast<std::size_t>(i) & 1023];
+    vk->GetPreviousPosition(q.first, q.second, 0, static_cast<std::int32_t>(random() % 1000000000u) + 1,
+                            i & 15, &hi, &lo);
+    sink += lo;
+  }
+  const double previous = Seconds(t0, Clock::now()) / calls;
+
+  std::printf("cat to /dev/null     %7.3f s  %6.2f GB/s\n", cat, gb / cat);
+  std::printf("cold scan            %7.3f s  %6.2f GB/s  (%.2f x cat)\n", cold, gb / cold, cat / cold);
+  std::printf("warm connect         %7.1f ms\n", warm * 1e3);
+  std::printf("GetPositionAtTime    %7.3f us\n", at * 1e6);
+  std::printf("GetNextPosition      %7.3f us\n", next * 1e6);
+  std::printf("GetPreviousPosition  %7.3f us   (%lld)\n", previous * 1e6, static_cast<long long>(sink & 1));
+  return 0;
+}
