@@ -9,67 +9,17 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "common/save_bgr_as_jpeg.h"
+#include "common/testing/jpeg_file_reader.h"
 #include "platform/testing/test_environment.h"
 
 namespace {
 
 using korvelle::SaveBgrAsJpeg;
 
-struct Decoded {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bgr;  // top row first
-  int lumaH = 0, lumaV = 0, cbH = 0, cbV = 0, crH = 0, crV = 0;
-  int firstLumaQuant = 0;
-  bool progressive = true;
-  J_COLOR_SPACE colorSpace = JCS_UNKNOWN;
-  bool baselineMarker = false;
+using Decoded = korvelle::testing::DecodedJpeg;
 
-  std::uint8_t At(int x, int y, int c) const { return bgr[(y * width + x) * 3 + c]; }
-};
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Decoded Decode(const std::string& path) {
-  const std::vector<std::uint8_t> file = ReadAll(path);
-  Decoded d;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  d.colorSpace = info.jpeg_color_space;
-  d.progressive = info.progressive_mode;
-  d.lumaH = info.comp_info[0].h_samp_factor;
-  d.lumaV = info.comp_info[0].v_samp_factor;
-  d.cbH = info.comp_info[1].h_samp_factor;
-  d.cbV = info.comp_info[1].v_samp_factor;
-  d.crH = info.comp_info[2].h_samp_factor;
-  d.crV = info.comp_info[2].v_samp_factor;
-  d.firstLumaQuant = info.quant_tbl_ptrs[0]->quantval[0];
-  info.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&info);
-  d.width = static_cast<int>(info.output_width);
-  d.height = static_cast<int>(info.output_height);
-  d.bgr.resize(static_cast<std::size_t>(d.width) * d.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = d.bgr.data() + static_cast<std::size_t>(info.output_scanline) * d.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  for (std::size_t i = 0; i + 1 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xC0) d.baselineMarker = true;
-  }
-  return d;
-}
+Decoded Decode(const std::string& path) { return korvelle::testing::ReadJpegFile(path); }
 
 std::string TempPath(const std::string& name) {
   return korvelle::testing::TempDir() + "/" + name;

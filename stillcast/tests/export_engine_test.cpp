@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "common/testing/jpeg_file_reader.h"
 #include "platform/testing/test_environment.h"
 #include "stillcast/export_engine.h"
 #include "stillcast/export_reporter.h"
@@ -69,35 +68,9 @@ class RecordingReporter : public ExportReporter {
   Events events_;
 };
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> bgr;  // top row first
-};
+using Picture = korvelle::testing::DecodedJpeg;
 
-Picture DecodeJpeg(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-  Picture p;
-  jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, file.data(), file.size());
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_EXT_BGR;
-  jpeg_start_decompress(&info);
-  p.width = static_cast<int>(info.output_width);
-  p.height = static_cast<int>(info.output_height);
-  p.bgr.resize(static_cast<std::size_t>(p.width) * p.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = p.bgr.data() + static_cast<std::size_t>(info.output_scanline) * p.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return p;
-}
+Picture DecodeJpeg(const std::string& path) { return korvelle::testing::ReadJpegFile(path); }
 
 std::optional<mg::FrameIdentity> IdentityOf(const Picture& p) {
   return mg::ReadFrameIdentity(p.bgr.data(), p.width, p.height, p.width * 3, false);
