@@ -22,7 +22,7 @@
 //
 //   korvelle::ComPtr<IMediaElement> sink;
 //   korvelle::CreateInstance(CLSID_Pixelsink, &sink);
-//   gst_bin_add(GST_BIN(pipeline), gst_object_ref(sink->GetElement()));
+//   gst_bin_add(GST_BIN(pipeline), sink->GetElement());  // the bin takes its own reference
 //   auto control = sink.As<IPixelsinkControl>();
 //
 // Graph events (the filter graph's EC_ notices) travel as element messages on the bus; see
@@ -37,7 +37,7 @@
 struct IMediaElement : IUnknown {
   static constexpr IID kIid = MakeGuid("{3C1F7A52-8E0B-4D6E-9B2A-61D04F5E7C19}");
   // The element this object owns. Borrowed: a caller that keeps it takes its own reference
-  // (gst_bin_add takes none of a non-floating element, so add gst_object_ref(element)).
+  // (gst_bin_add does so itself: the element is not floating, so the bin adds a reference).
   virtual GstElement* GetElement() = 0;
 };
 inline constexpr IID IID_IMediaElement = IMediaElement::kIid;

@@ -45,7 +45,7 @@ TEST(PixelsinkComponentTest, CreatedByClassIdGivesAnElementWithItsInterfaces) {
       gst_parse_launch("videotestsrc num-buffers=2 ! video/x-raw,width=352,height=240 ! "
                        "videoconvert name=convert", nullptr);
   ASSERT_NE(pipeline, nullptr);
-  gst_bin_add(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(element)));
+  gst_bin_add(GST_BIN(pipeline), element);
   GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
   ASSERT_TRUE(gst_element_link(convert, element));
   gst_object_unref(convert);

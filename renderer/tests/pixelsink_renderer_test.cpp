@@ -258,7 +258,7 @@ TEST_F(PixelsinkTest, PlaysARealPipelineIntoItsWindow) {
       "videoconvert name=convert",
       nullptr);
   ASSERT_NE(pipeline, nullptr);
-  gst_bin_add(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(sink)));
+  gst_bin_add(GST_BIN(pipeline), sink);
   GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
   ASSERT_TRUE(gst_element_link(convert, sink));
   gst_object_unref(convert);
@@ -326,7 +326,7 @@ TEST_F(PixelsinkTest, StreamingThreadAndGuiThreadShareThePresenter) {
       nullptr);
   ASSERT_NE(pipeline, nullptr);
   g_object_set(sink, "sync", FALSE, nullptr);
-  gst_bin_add(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(sink)));
+  gst_bin_add(GST_BIN(pipeline), sink);
   GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
   ASSERT_TRUE(gst_element_link(last, sink));
   gst_object_unref(last);

@@ -58,7 +58,7 @@ class PushHarness {
  public:
   explicit PushHarness(GstElement* sink) : sink_(GST_ELEMENT(gst_object_ref(sink))) {
     pipeline_ = gst_pipeline_new(nullptr);
-    gst_bin_add(GST_BIN(pipeline_), GST_ELEMENT(gst_object_ref(sink_)));
+    gst_bin_add(GST_BIN(pipeline_), sink_);
     g_object_set(sink_, "sync", FALSE, nullptr);
     src_ = gst_pad_new("src", GST_PAD_SRC);
     gst_pad_set_active(src_, TRUE);
