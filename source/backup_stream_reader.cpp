@@ -272,6 +272,9 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   } else {
     return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
   }
+  // Backward from a key frame with none before it: the walk ends with this frame. The
+  // look-ahead only times it; stepping on from here would give the next call a position again.
+  const bool walkEnds = IsBackward(mode) && key && videoPosition_ < 0;
 
   // Look ahead to the channel's next frame for the delay.
   std::uint32_t nextTick = 0;
@@ -290,9 +293,11 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
         if (here > audioPosition_) audioPosition_ = here;
       }
       if (!ReadExact(nextHead + 4, LongLayout::kAudioHeaderSize - 4)) return S_OK;
-      videoPosition_ = SeekBy(LongStored(LoadU32LE(nextHead + 4)));
+      const std::int64_t after = SeekBy(LongStored(LoadU32LE(nextHead + 4)));
+      if (!walkEnds) videoPosition_ = after;
       continue;
     }
+    if (walkEnds) return S_OK;  // nothing to time the frame by without asking again
     if (next == RecordKind::BlockEnd) {
       videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
       if (videoPosition_ <= 0) return E_FAIL;

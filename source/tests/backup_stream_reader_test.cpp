@@ -222,6 +222,37 @@ TEST(BackupStreamReaderLong, ReversePlayWalksKeyFrames) {
   }
 }
 
+// The walk ends at the first key frame whatever follows it: an audio record, a block end or an
+// unknown kind right after it must not give the next call a position (or a question) again.
+TEST(BackupStreamReaderLong, ReverseWalkEndsAtTheFirstKeyFrameWhateverFollowsIt) {
+  enum class After { Audio, BlockEnd, Unknown };
+  for (const After after : {After::Audio, After::BlockEnd, After::Unknown}) {
+    for (const int mode : {2, 4}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(after)) + " mode " + std::to_string(mode));
+      Scene s(kLong);
+      s.mode = mode;
+      s.file.Video({.tick = 900, .time = T - 1});  // keeps the first key frame off offset 0
+      const auto k1 = s.file.Video({.tick = 1000, .time = T, .key = true});
+      if (after == After::Audio) s.file.Audio(1010);
+      if (after == After::BlockEnd) s.file.BlockEnd();
+      if (after == After::Unknown) s.file.Raw(0x7, 0, 8);
+      s.file.Video({.tick = 1033, .time = T});
+      const auto k2 = s.file.Video({.tick = 2000, .time = T + 1, .key = true});
+      s.script = {{Call::Previous, k2, k1}};
+      s.start = k2;
+      ReaderFixture f;
+      f.Start(s);
+      EXPECT_EQ(f.ReadVideo().ms, 2000);
+      const Read r = f.ReadVideo();
+      const int delay = after == After::Audio && mode == 2 ? -33 : 0;
+      EXPECT_EQ(Describe(r), Describe({S_OK, 8, 1, T, 1000, delay}));
+      EXPECT_EQ(f.reader_.GetVideoPosition(), kNoPosition);
+      EXPECT_EQ(f.ReadVideo().hr, S_FALSE);
+      EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
+    }
+  }
+}
+
 // A block end at the video position: the file manager says where the data goes on (next,
 // or previous in modes 2 and 4); without an answer the data ends.
 TEST(BackupStreamReaderLong, BlockEndAtTheVideoPosition) {
