@@ -1,0 +1,349 @@
+// The stream source's reader over generated media of both layouts, driven through our own
+// file manager (no scripted answers): forward play from several seconds, reverse play to the
+// first reachable key frame, steps, and go-to-first/last as the controller reaches them.
+// Every delivered frame is identified in the generator's manifest by its time, counter and
+// payload bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "common/vol_header_table.h"
+#include "source/backup_stream_reader.h"
+#include "vaultkeeper/tests/medium_fixture.h"
+
+namespace korvelle::vault::vaulttest {
+namespace {
+
+using Record = mediagen::ManifestRecord;
+
+struct Connected {
+  Medium medium;
+  ComPtr<CVaultkeeper> vk;
+  std::map<std::string, std::vector<std::uint8_t>> bytes;  // each backup file, by path
+
+  const std::vector<std::uint8_t>& Bytes(const std::string& path) {
+    auto& b = bytes[path];
+    if (b.empty()) {
+      std::ifstream in(path, std::ios::binary);
+      b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return b;
+  }
+};
+
+Connected ConnectEdgeCases(mediagen::Layout layout) {
+  Connected c;
+  c.medium = Generate(mediagen::EdgeCaseMedium(layout), NameOf(layout));
+  UseFolderAsHdd(c.medium.folder);
+  c.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+  EXPECT_EQ(c.vk->ConnectMedia(0), S_OK);
+  return c;
+}
+
+struct Frame {
+  int seconds = 0, ms = 0, kind = 0;
+  std::vector<std::uint8_t> data;
+};
+
+// Whether a delivered frame is that record: time, counter, kind and the stored payload (a VOL
+// header the reader put in front aside).
+::testing::AssertionResult IsRecord(const Frame& f, const Record& r, RecordLayout layout,
+                                    const std::vector<std::uint8_t>& file) {
+  const FrameFlags flags = FrameFlags::Decode(layout, r.frameFlags);
+  const std::uint64_t stored = StoredPayloadLength(layout, r.payloadLength);
+  const std::size_t head = VideoHeaderSize(layout);
+  const std::size_t vol = flags.NeedsVolHeader() ? kVolHeaderSize : 0;
+  if (f.seconds != r.recordTime || static_cast<std::uint32_t>(f.ms) != r.tickMs ||
+      f.kind != static_cast<int>(flags.FrameKind) || f.data.size() != stored + vol ||
+      !std::equal(f.data.begin() + static_cast<std::ptrdiff_t>(vol), f.data.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(r.offset + head))) {
+    return ::testing::AssertionFailure()
+           << "frame " << f.seconds << "/" << f.ms << " (" << f.data.size()
+           << " bytes) is not the record at " << r.offset << " (" << r.recordTime << "/"
+           << r.tickMs << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One run of the reader as the video pin drives it: the start position from the file manager
+// (the position at the time, else the next or previous one by direction), then one read call
+// after another.
+class VideoRun {
+ public:
+  VideoRun(IVaultkeeper* vk, const std::string& path, int dvrType, int channel, std::int32_t time,
+      int mode) {
+    EXPECT_TRUE(reader_.Open(path));
+    reader_.SetVaultkeeperObject(vk);
+    reader_.SetDvrType(dvrType);
+    reader_.SetChannelIndex(channel);
+    reader_.SetCurrentTime(time);
+    reader_.SetPlaybackMode(mode);
+    EXPECT_TRUE(reader_.OpenFile());
+    std::int64_t p = reader_.LookupPositionAtTime(time);
+    if (p < 0 && (mode == 1 || mode == 3)) p = reader_.LookupNextPosition(time, p);
+    if (p < 0 && (mode == 2 || mode == 4)) p = reader_.LookupPreviousPosition(time, p);
+    reader_.SetVideoPosition(p);
+  }
+
+  // The next delivered frame; nothing at the end of the data. Calls that yield nothing are
+  // repeated, but not without bound: a reader that spins fails the test.
+  std::optional<Frame> Read() {
+    for (int calls = 0; calls < 1000; ++calls) {
+      int length = 0, delay = 0;
+      Frame f;
+      const HRESULT hr = reader_.ReadVideoFrame(buffer_.data(), &length, &f.kind, &f.seconds,
+                                                &f.ms, &delay);
+      if (hr == S_FALSE) {
+        if (reader_.GetVideoPosition() < 0) return std::nullopt;  // nowhere left to read
+        continue;
+      }
+      if (hr != S_OK) return std::nullopt;
+      f.data.assign(buffer_.begin(), buffer_.begin() + length);
+      return f;
+    }
+    ADD_FAILURE() << "1000 read calls without a frame";
+    return std::nullopt;
+  }
+
+  std::int64_t VideoPosition() { return reader_.GetVideoPosition(); }
+
+ private:
+  CBackupStreamReader reader_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(CBackupStreamReader::kFrameBufferSize);
+};
+
+// Where a run that starts at second t begins, by the manifest: the first key frame of that
+// second; else, inside a recorded interval (no step above 16 s between the frames around t),
+// the latest key frame before it; else (forward) the first key frame after it.
+std::optional<std::size_t> ExpectedStart(const std::vector<Record>& video, std::int64_t t) {
+  for (std::size_t i = 0; i < video.size(); ++i)
+    if (video[i].keyFrame && video[i].recordTime == t) return i;
+  std::optional<std::size_t> before, after;
+  for (std::size_t i = 0; i < video.size(); ++i) {
+    if (video[i].recordTime < t) before = i;
+    if (video[i].recordTime > t && !after) after = i;
+  }
+  const bool inside = before && after && video[*after].recordTime - video[*before].recordTime <= 16;
+  if (inside) {
+    for (std::size_t i = *before + 1; i-- > 0;)
+      if (video[i].keyFrame) return i;
+  }
+  for (std::size_t i = after.value_or(video.size()); i < video.size(); ++i)
+    if (video[i].keyFrame) return i;
+  return std::nullopt;
+}
+
+constexpr mediagen::Layout kLayouts[] = {mediagen::Layout::Long, mediagen::Layout::Short};
+
+TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c = ConnectEdgeCases(layout);
+    const RecordLayout l = LayoutOf(layout);
+    int runs = 0;
+    for (std::size_t f = 0; f < c.medium.manifest.files.size(); ++f) {
+      const std::string path = c.medium.PathOf(f);
+      const auto& bytes = c.Bytes(path);
+      for (const auto& [ch, video] : ChannelVideo(c.medium.manifest.files[f], layout)) {
+        // Before the recording, its first second, a second in the middle, every gap's middle,
+        // the last second.
+        std::vector<std::int64_t> starts = {video.front().recordTime - 3, video.front().recordTime,
+                                            video[video.size() / 2].recordTime,
+                                            video.back().recordTime};
+        for (std::size_t i = 1; i < video.size(); ++i) {
+          if (video[i].recordTime - video[i - 1].recordTime > 1)
+            starts.push_back((video[i].recordTime + video[i - 1].recordTime) / 2);
+        }
+        for (const std::int64_t t : starts) {
+          SCOPED_TRACE(::testing::Message() << path << " channel " << ch << " from " << t);
+          const auto first = ExpectedStart(video, t);
+          ASSERT_TRUE(first);
+          VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 1);
+          std::size_t i = *first;
+          while (const auto frame = run.Read()) {
+            ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
+            ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
+            ++i;
+          }
+          // The last frame has no next frame of the channel to time it by: the reader may end
+          // the data there.
+          EXPECT_GE(i + 1, video.size());
+          ++runs;
+        }
+      }
+    }
+    EXPECT_GE(runs, 30);
+  }
+}
+
+// The key frames reached walking back from key frame `from`: down to the first that the file
+// manager can answer (position 0 never is), which the long layout delivers and the short
+// layout reads only to find no position before it (the end of the data).
+std::vector<std::size_t> ExpectedReverse(const std::vector<Record>& video, std::size_t from,
+                                         RecordLayout layout) {
+  std::vector<std::size_t> keys;
+  for (std::size_t i = from + 1; i-- > 0;) {
+    if (!video[i].keyFrame) continue;
+    if (video[i].offset == 0 && !keys.empty()) break;
+    keys.push_back(i);
+  }
+  if (layout == RecordLayout::Short) keys.pop_back();
+  return keys;
+}
+
+TEST(ReaderWithVaultkeeper, ReversePlayWalksKeyFramesBackToTheFirstAndEnds) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c = ConnectEdgeCases(layout);
+    const RecordLayout l = LayoutOf(layout);
+    for (std::size_t f = 0; f < c.medium.manifest.files.size(); ++f) {
+      const std::string path = c.medium.PathOf(f);
+      const auto& bytes = c.Bytes(path);
+      for (const auto& [ch, video] : ChannelVideo(c.medium.manifest.files[f], layout)) {
+        for (const std::int64_t t : {video.back().recordTime, video[video.size() / 2].recordTime}) {
+          SCOPED_TRACE(::testing::Message() << path << " channel " << ch << " from " << t);
+          const auto from = ExpectedStart(video, t);
+          ASSERT_TRUE(from);
+          const auto want = ExpectedReverse(video, *from, l);
+          VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 2);
+          std::size_t n = 0;
+          while (const auto frame = run.Read()) {
+            ASSERT_LT(n, want.size()) << "a frame beyond the first key frame: " << frame->seconds << "/" << frame->ms << " kind " << frame->kind << " position after " << run.VideoPosition();
+            ASSERT_TRUE(IsRecord(*frame, video[want[n]], l, bytes)) << "step " << n;
+            ++n;
+            // The video pin ends the run once a delivered frame leaves no position.
+            if (run.VideoPosition() <= 0) break;
+          }
+          EXPECT_EQ(n, want.size());
+        }
+      }
+    }
+  }
+}
+
+// Steps through a whole channel: each step starts at the second of the frame shown last and
+// passes the frames up to it (by their counter), as the video pin does; the first frame
+// beyond is the one shown. The first step, after a drag, shows the first frame read.
+TEST(ReaderWithVaultkeeper, StepsShowEveryFrameOfTheChannelInTurn) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c = ConnectEdgeCases(layout);
+    const RecordLayout l = LayoutOf(layout);
+    // The first file's channel 0: gaps of 5 and 20 s, size changes, a counter that only rises.
+    const std::string path = c.medium.PathOf(0);
+    const auto& bytes = c.Bytes(path);
+    const auto video = ChannelVideo(c.medium.manifest.files[0], layout).at(0);
+    const auto shownFirst = [&] {
+      VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, 0,
+              static_cast<std::int32_t>(video.front().recordTime), 5);
+      return run.Read();
+    }();
+    ASSERT_TRUE(shownFirst);
+    ASSERT_TRUE(IsRecord(*shownFirst, video.front(), l, bytes));
+    Frame shown = *shownFirst;
+    std::size_t i = 1;
+    for (; i < video.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "step to frame " << i);
+      VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, 0, shown.seconds, 5);
+      std::optional<Frame> next;
+      while ((next = run.Read()) && next->ms <= shown.ms) {
+      }
+      if (!next) break;
+      ASSERT_TRUE(IsRecord(*next, video[i], l, bytes));
+      shown = *next;
+    }
+    // Only the channel's last frame may be out of reach (nothing after it to time it by).
+    EXPECT_GE(i + 1, video.size());
+  }
+}
+
+// Go to first (mode 8) and go to last (mode 7) as the controller reaches them: from the
+// channel's first second of the day forward, or from its time-state end backward, second by
+// second until the file data names a file for the channel; that file at that second shows the
+// key frame of the second, and shows it again on the next call.
+TEST(ReaderWithVaultkeeper, GoToFirstAndLastShowTheKeyFrameOfTheSecondReached) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c = ConnectEdgeCases(layout);
+    const RecordLayout l = LayoutOf(layout);
+    IVaultkeeper* vk = c.vk.Get();
+    // Every channel's frames of the medium by path, to find the expected frame.
+    std::map<std::string, std::map<int, std::vector<Record>>> byPath;
+    for (std::size_t f = 0; f < c.medium.manifest.files.size(); ++f)
+      byPath[c.medium.PathOf(f)] = ChannelVideo(c.medium.manifest.files[f], layout);
+    int checked = 0;
+    const struct {
+      int month, day;
+    } days[] = {{3, 14}, {3, 15}, {3, 31}, {4, 1}};
+    for (const auto& d : days) {
+      std::uint32_t mask = 0;
+      ASSERT_EQ(vk->GetDayState(2024, d.month, &mask), S_OK);
+      std::string ts;
+      ASSERT_EQ(vk->GetTimeState(d.day, &ts), S_OK);
+      const long long dayStart = UtcDayStart(2024, d.month, d.day);
+      std::map<int, std::pair<long long, long long>> span;  // per channel: first start, last end
+      for (const TimeRecord& r : ParseTimeState(ts)) {
+        auto [it, fresh] = span.try_emplace(r.channel, r.start, r.end);
+        it->second.first = std::min(it->second.first, r.start);
+        it->second.second = std::max(it->second.second, r.end);
+      }
+      ASSERT_FALSE(span.empty());
+      for (const auto& [ch, se] : span) {
+        for (const int mode : {8, 7}) {
+          SCOPED_TRACE(::testing::Message() << d.month << "/" << d.day << " channel " << ch
+                                            << " mode " << mode);
+          // The controller's retry: one second on (first) or back (last) until a file is named.
+          const int step = mode == 8 ? 1 : -1;
+          std::string path;
+          long long t = 0;
+          for (long long s = (mode == 8 ? se.first : se.second) - dayStart; s >= 0 && s < 86400;
+               s += step) {
+            std::string fd;
+            ASSERT_EQ(vk->GetFileData(static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                                      static_cast<int>(s % 60), &fd),
+                      S_OK);
+            const FileRecord r = ParseFileData(fd).at(static_cast<std::size_t>(ch));
+            if (r.path != "null") {
+              path = r.path;
+              t = r.time;
+              break;
+            }
+          }
+          ASSERT_FALSE(path.empty());
+          // The manifest's recording of the channel on that day starts (ends) at that second.
+          long long first = LLONG_MAX, last = LLONG_MIN;
+          for (const auto& [p, channels] : byPath) {
+            const auto it = channels.find(ch);
+            if (it == channels.end()) continue;
+            for (const Record& r : it->second) {
+              if (r.recordTime < dayStart || r.recordTime > dayStart + 86399) continue;
+              first = std::min<long long>(first, r.recordTime);
+              last = std::max<long long>(last, r.recordTime);
+            }
+          }
+          EXPECT_EQ(t, mode == 8 ? first : last);
+          const auto& video = byPath.at(path).at(ch);
+          const auto want = ExpectedStart(video, t);
+          ASSERT_TRUE(want);
+          EXPECT_EQ(video[*want].recordTime, t);
+          VideoRun run(vk, path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), mode);
+          for (int again = 0; again < 2; ++again) {
+            const auto frame = run.Read();
+            ASSERT_TRUE(frame);
+            EXPECT_TRUE(IsRecord(*frame, video[*want], l, c.Bytes(path)));
+          }
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 8);
+  }
+}
+
+}  // namespace
+}  // namespace korvelle::vault::vaulttest
