@@ -10,6 +10,8 @@ packages=(
   # media graph, decoders, audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav
+  # the stream source's benchmark reference (mpeg4videoparse)
+  gstreamer1.0-plugins-bad
   # JPEG, XviD, and libavcodec for the media generator
   libjpeg62-turbo-dev libxvidcore-dev libavcodec-dev libavutil-dev
   # tests
