@@ -9,7 +9,8 @@ GST_DEBUG_CATEGORY_STATIC(reelfeed_debug);
 namespace korvelle {
 
 CReelfeedSource::CReelfeedSource(GstElement* element, GstPad* videoPad, GstPad* audioPad)
-    : audioPad_(audioPad),
+    : videoPad_(videoPad),
+      audioPad_(audioPad),
       videoPin_(&reader_, element, videoPad),
       audioPin_(&reader_, element, audioPad) {
   static const bool once = [] {
@@ -80,16 +81,28 @@ HRESULT CReelfeedSource::SetChannelIndex(int channel) {
 void CReelfeedSource::RunStart() {
   if (running_) return;
   running_ = true;
+  GST_PAD_STREAM_LOCK(videoPad_);
   videoPin_.OnThreadCreate();
+  GST_PAD_STREAM_UNLOCK(videoPad_);
   audioRuns_ = gst_pad_is_linked(audioPad_);
-  if (audioRuns_) audioPin_.OnThreadCreate();
+  if (audioRuns_) {
+    GST_PAD_STREAM_LOCK(audioPad_);
+    audioPin_.OnThreadCreate();
+    GST_PAD_STREAM_UNLOCK(audioPad_);
+  }
 }
 
 void CReelfeedSource::RunEnd() {
   if (!running_) return;
   running_ = false;
+  GST_PAD_STREAM_LOCK(videoPad_);
   videoPin_.OnThreadDestroy();
-  if (audioRuns_) audioPin_.OnThreadDestroy();
+  GST_PAD_STREAM_UNLOCK(videoPad_);
+  if (audioRuns_) {
+    GST_PAD_STREAM_LOCK(audioPad_);
+    audioPin_.OnThreadDestroy();
+    GST_PAD_STREAM_UNLOCK(audioPad_);
+  }
   audioRuns_ = false;
 }
 

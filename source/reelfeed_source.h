@@ -33,7 +33,9 @@ class CReelfeedSource {
   HRESULT SetDvrType(std::int32_t dvrType);
   HRESULT SetChannelIndex(int channel);
 
-  // Run start: the video pad's, then the audio pad's when that pad is linked.
+  // Run start: the video pad's, then the audio pad's when that pad is linked. Each under its
+  // pad's stream lock, which the pad's task holds for every pass, so a pass always sees what
+  // the run start set.
   void RunStart();
   // Whether the audio pad takes part in the current run (its task is started only then).
   bool AudioRuns() const { return audioRuns_; }
@@ -44,6 +46,7 @@ class CReelfeedSource {
   CBackupStreamReader& Reader() { return reader_; }
 
  private:
+  GstPad* videoPad_;
   GstPad* audioPad_;
   CBackupStreamReader reader_;
   CReelfeedVideoPin videoPin_;
