@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, generates a demo backup medium and shows it.
+# Installs what is needed, builds, generates a demo backup medium and plays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 medium="${KORVELLE_DEMO_MEDIUM:-$PWD/build/demo-medium}"
-if [ -x build/bin/kvmediagen ]; then
-  [ -d "$medium" ] || build/bin/kvmediagen demo "$medium"
-  echo "Demo medium: $medium"
-fi
+[ -f "$medium/medium.ini" ] || build/bin/kvmediagen demo "$medium"
+echo "Demo medium: $medium"
+# The demo keeps its settings apart from the user's own.
+export KORVELLE_REGISTRY="${KORVELLE_REGISTRY:-$PWD/build/demo-registry.ini}"
 if [ -x build/bin/korvelle ]; then
-  export KORVELLE_DEMO_MEDIUM="$medium"
   exec build/bin/korvelle
 fi
-echo "The player is not built yet; the demo medium above is ready for it."
+# Until the main window exists: one channel of the medium in the single-channel viewer.
+exec build/bin/kvplay "$medium" "${KORVELLE_DEMO_CHANNEL:-2}"
