@@ -85,6 +85,47 @@ TEST(ExportFrameReader, TakesTheChannelsVideoAndStepsOverEveryOtherRecord) {
   }
 }
 
+// The kind is tag bits 0-15 alone and the channel bits 24-30, in both layouts: bits 16-23 and
+// bit 31 change nothing, and a kind above 3 in the low 16 bits is unknown and stepped over
+// with an audio header.
+TEST(ExportFrameReader, TheKindIsBits0To15AndTheChannelBits24To30) {
+  struct TagCase {
+    const char* name;
+    std::uint32_t orBits;  // or-ed into the tag of the record between the two frames
+    bool video;            // a video record (else an audio-sized one of kind 2)
+    std::int32_t channel;
+    bool taken;
+  };
+  const TagCase cases[] = {
+      {"video, bits 16-23 set", 0x00FF0000u, true, 2, true},
+      {"video, bit 22 set", 0x00400000u, true, 2, true},
+      {"video, bit 31 set", 0x80000000u, true, 2, true},
+      {"video, channel 18 (bit 28 set)", 0, true, 18, false},
+      {"audio, bits 16-23 set", 0x00FF0000u, false, 2, false},
+      {"kind 0x0101", 0x00000100u, false, 2, false},
+  };
+  for (const LayoutCase& c : kLayouts) {
+    for (const TagCase& t : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + t.name);
+      RecordFileBuilder file(c.layout);
+      file.Video(2, 100, 10, true, 1, 0);
+      std::size_t at = file.Bytes().size();
+      if (t.video) {
+        at = file.Video(t.channel, 101, 6, false);
+      } else {
+        file.Audio(t.channel, 6);
+      }
+      const std::uint32_t tag = korvelle::LoadU32LE(file.Bytes().data() + at);
+      korvelle::StoreU32LE(file.Bytes().data() + at, tag | t.orBits);
+      file.Video(2, 102, 5, false);
+      std::vector<Read> expected = {{100, Padded(c.layout, 10), 0}};
+      if (t.taken) expected.push_back({101, Padded(c.layout, 6), korvelle::kNoResolutionCode});
+      expected.push_back({102, Padded(c.layout, 5), korvelle::kNoResolutionCode});
+      EXPECT_EQ(ReadAll(file, c.dvrType, 2), expected);
+    }
+  }
+}
+
 TEST(ExportFrameReader, KeyFramesWithoutTheirHeaderGetTheTableEntryInFront) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
