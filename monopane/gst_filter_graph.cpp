@@ -312,7 +312,9 @@ GstBusSyncReply CGstFilterGraph::OnBusMessage(GstBus*, GstMessage* message, gpoi
     if (error) g_error_free(error);
     self->QueueEvent(EC_ERRORABORT, 0, 0);
   }
-  // Nobody reads the bus asynchronously: everything is handled here or dropped.
+  // Nobody reads the bus asynchronously: everything is handled here or dropped. A dropped
+  // message is the handler's to release (each holds a reference to the element that posted it).
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
   GstElement* src = gst_pipeline_new(nullptr);
   GstElement* srcDecoder = Decoder();
   GstElement* srcSink = CountingSink(&srcCount);
-  gst_bin_add_many(GST_BIN(src), GST_ELEMENT(gst_object_ref(media->GetElement())), srcDecoder,
-                   srcSink, nullptr);
+  // The bin takes its own reference of the filter's element.
+  gst_bin_add_many(GST_BIN(src), media->GetElement(), srcDecoder, srcSink, nullptr);
   gst_element_link_pads(media->GetElement(), "1", srcDecoder, "sink");
   gst_element_link(srcDecoder, srcSink);
   // The first run meets 720 x 576 after Load's 720 x 480 and ends at once; from then on the

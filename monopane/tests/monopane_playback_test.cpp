@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "common/ipixelsink_control.h"
+#include "common/ireelfeed_control.h"
 #include "common/playback_time_block.h"
 #include "monopane/monopane_ctrl.h"
 #include "platform/component.h"
@@ -125,6 +126,7 @@ class Player : public _IMonopaneEvents {
   void EndOfStream() override { ++ends; }
 
   IMonopane* operator->() { return pane_.Get(); }
+  IMonopane* Pane() { return pane_.Get(); }
 
   // The element of the filter that answers I.
   template <class I>
@@ -375,6 +377,38 @@ TEST(MonopanePlayback, SizeChangeMidFileKeepsPlayingToTheEnd) {
   }
   EXPECT_EQ(LastRun(shown, third.front()), third);
   EXPECT_EQ(p.frames.LastSize(), (std::pair<int, int>{720, 480}));
+}
+
+// Releasing the pane releases its graph: the pipeline and every filter's element are
+// finalised, with the audio branch wired and after a size-change rebuild.
+TEST(MonopanePlayback, ReleasingThePaneFreesEveryElement) {
+  const kt::Medium m = kt::Generate(
+      kt::OneFile(Layout::Long, Start(), 3, {kt::OneChannel(0, {{0, 0}})}), "release");
+  std::vector<GstElement*> watched;
+  int alive = 0;
+  auto watch = [&](GstElement* e) {
+    ++alive;
+    watched.push_back(e);
+    g_object_weak_ref(G_OBJECT(e), [](gpointer count, GObject*) { --*static_cast<int*>(count); },
+                      &alive);
+  };
+  {
+    Player p(m);
+    p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+    p->SetPlaybackMode(1);  // audio on, and running
+    p->Play();
+    p.Pump(800);
+    GstElement* source = p.ElementWith<IReelfeedControl>();
+    ASSERT_NE(source, nullptr);
+    watch(GST_ELEMENT(GST_ELEMENT_PARENT(source)));
+    auto graph = ComPtr<IGraphBuilder>(dynamic_cast<CMonopaneCtrl*>(p.Pane())->Graph());
+    std::vector<ComPtr<IUnknown>> filters;
+    graph->EnumFilters(&filters);
+    EXPECT_EQ(filters.size(), 5u);
+    for (auto& f : filters) watch(f.As<IMediaElement>()->GetElement());
+  }
+  for (int i = 0; i < 20 && alive > 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(alive, 0);
 }
 
 TEST(MonopanePlayback, ManyPlayStopCycles) {

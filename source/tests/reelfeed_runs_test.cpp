@@ -211,6 +211,9 @@ TEST(ReelfeedRuns, ManyStopsAndRestartsInARow) {
     pipeline->Play();
     pipeline->WaitFor([&] { return !pipeline->VideoLocked().buffers.empty(); });
     pipeline.reset();
+    // The pipeline gave its reference back: the filter's own is the only one left.
+    const int references = GST_OBJECT_REFCOUNT_VALUE(source.Element());
+    EXPECT_EQ(references, 1);
   }
 }
 

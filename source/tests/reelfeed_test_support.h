@@ -223,11 +223,12 @@ class SourcePipeline {
     bool audio = false;
   };
 
-  // `source`: the element of a Reelfeed object (the pipeline takes a reference of its own).
+  // `source`: the element of a Reelfeed object, which owns it; adding it to the pipeline takes
+  // the pipeline's own reference (the element is not floating).
   SourcePipeline(GstElement* source, Options options) {
     InitGstForTests();
     pipeline_ = gst_pipeline_new(nullptr);
-    source_ = GST_ELEMENT(gst_object_ref(source));
+    source_ = source;
     GstElement* sink = gst_element_factory_make("fakesink", "video-sink");
     g_object_set(sink, "sync", FALSE, nullptr);
     gst_bin_add_many(GST_BIN(pipeline_), source_, sink, nullptr);
