@@ -25,6 +25,10 @@ std::shared_ptr<const FileIndex> FileIndex::Build(std::string path, FileScan sca
   for (int ch = 0; ch < kChannelCount; ++ch) {
     Channel& c = index->channels_[static_cast<std::size_t>(ch)];
     const auto& video = index->scan_.channels[static_cast<std::size_t>(ch)];
+    const auto keyCount = static_cast<std::size_t>(
+        std::count_if(video.begin(), video.end(), [](const VideoEntry& e) { return e.key != 0; }));
+    c.keys.reserve(keyCount);
+    c.keyPrefixMax.reserve(keyCount);
     bool open = false;
     std::int32_t last = 0;
     for (const VideoEntry& e : video) {

@@ -1,19 +1,28 @@
 #include "vaultkeeper/index_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace korvelle::vault {
 namespace {
 
-constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 2};
+// Cached arrays are read and summed in pieces of this size (a multiple of the sum's step).
+constexpr std::size_t kReadPiece = 256u << 10;
+
+constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 3};
 
 std::uint64_t Fnv1a(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -21,18 +30,69 @@ std::uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
-// Word-at-a-time check sum; fast enough not to matter next to reading the file.
-std::uint64_t CheckSum(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0xff51afd7ed558ccdull;
-    h ^= h >> 32;
+// Check sum of 64-bit words in eight independent lanes of running sums and sums of sums (the
+// second makes it depend on the order), cheap enough to run over every cached array at each
+// warm connect. It guards against damage, not against forgery. Fed in pieces, every piece but
+// the last a multiple of kStep bytes, so that a load sums what it has just read while it is
+// still in the processor's cache.
+class CheckSum {
+ public:
+  static constexpr std::size_t kStep = 64;
+  explicit CheckSum(std::size_t total) : total_(total) {}
+  CheckSum(const void* p, std::size_t n) : total_(n) { Add(p, n); }
+
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::size_t i = 0;
+    for (; i + kStep <= n; i += kStep) {
+      for (std::size_t k = 0; k < kStep / 8; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i + 8 * k, 8);
+        a_[k] += w;
+        b_[k] += a_[k];
+      }
+    }
+    for (; i < n; ++i) tail_ = (tail_ ^ p[i]) * 0x100000001b3ull;
   }
-  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h ^ (h >> 29);
+  std::uint64_t Value() const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ total_;
+    for (std::size_t k = 0; k < kStep / 8; ++k) {
+      h = (h ^ a_[k]) * 0xff51afd7ed558ccdull;
+      h = (h ^ b_[k]) * 0xff51afd7ed558ccdull;
+    }
+    h = (h ^ tail_) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 29);
+  }
+
+ private:
+  std::uint64_t a_[kStep / 8] = {}, b_[kStep / 8] = {};
+  std::uint64_t tail_ = 0xcbf29ce484222325ull;
+  std::size_t total_;
+};
+
+// The block that a load reads the cached arrays into, not filled first: every byte of it is
+// read from the file. A large one is a mapping of its own, aligned so that the system may back
+// it with huge pages: faulting tens of megabytes in page by page costs far more than reading
+// them (most of all in a virtual machine).
+std::shared_ptr<std::byte> NewBlock(std::size_t bytes) {
+  constexpr std::size_t kHuge = 2u << 20;
+  if (bytes >= kHuge) {
+    const std::size_t length = (bytes + 4095) & ~std::size_t{4095};
+    void* raw = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const auto start = reinterpret_cast<std::uintptr_t>(raw);
+      const std::uintptr_t aligned = (start + kHuge - 1) & ~std::uintptr_t{kHuge - 1};
+      const std::uintptr_t end = start + length + kHuge;
+      if (aligned > start) ::munmap(raw, aligned - start);
+      if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+      ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+      return std::shared_ptr<std::byte>(reinterpret_cast<std::byte*>(aligned),
+                                        [length](std::byte* b) { ::munmap(b, length); });
+    }
+  }
+  return std::shared_ptr<std::byte>(new std::byte[std::max<std::size_t>(bytes, 1)],
+                                    std::default_delete<std::byte[]>());
 }
 
 void PutBytes(std::vector<std::uint8_t>* out, const void* p, std::size_t n) {
@@ -118,7 +178,7 @@ std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uin
       head.resize(fixed + rest);
       std::uint64_t headSum = 0;
       if (read(head.data() + fixed, rest) && read(&headSum, 8) &&
-          headSum == CheckSum(head.data(), head.size())) {
+          headSum == CheckSum(head.data(), head.size()).Value()) {
         Reader r(head.data(), head.size());
         char magic[8];
         std::uint32_t layout = 0;
@@ -131,16 +191,39 @@ std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uin
                   r.Get(&storedSize) && r.Get(&storedMtime) && r.Get(&pathLength) &&
                   r.Bytes(path.data(), pathLength) && r.Get(&scan.damagedStretches) &&
                   layout <= 1 && storedSize == size && storedMtime == mtimeNs && path == backupPath;
-        for (auto& c : counts) ok = ok && r.Get(&c) && c <= size / 8;
+        std::uint64_t entries = 0;
+        for (auto& c : counts) {
+          ok = ok && r.Get(&c) && c <= size / 8;
+          entries += ok ? c : 0;
+        }
+        // The file holds exactly the arrays the counts announce, each with its check sum.
+        struct stat st {};
+        ok = ok && ::fstat(fd, &st) == 0 &&
+             static_cast<std::uint64_t>(st.st_size) ==
+                 at + entries * sizeof(VideoEntry) + 8 * kChannelCount;
+        // One block for all channels.
+        std::shared_ptr<std::byte> block;
+        if (ok) block = NewBlock(static_cast<std::size_t>(entries) * sizeof(VideoEntry));
+        std::size_t used = 0;
         for (int ch = 0; ok && ch < kChannelCount; ++ch) {
-          auto& v = scan.channels[static_cast<std::size_t>(ch)];
-          v.resize(static_cast<std::size_t>(counts[ch]));
-          std::uint64_t sum = 0;
-          const std::size_t n = v.size() * sizeof(VideoEntry);
-          ok = read(v.data(), n) && read(&sum, 8) &&
-               sum == CheckSum(reinterpret_cast<const std::uint8_t*>(v.data()), n);
+          const auto count = static_cast<std::size_t>(counts[ch]);
+          const std::size_t n = count * sizeof(VideoEntry);
+          std::byte* data = block.get() + used;
+          CheckSum sum(n);
+          for (std::size_t done = 0; ok && done < n;) {
+            const std::size_t piece = std::min(n - done, kReadPiece);
+            ok = read(data + done, piece);
+            sum.Add(data + done, piece);
+            done += piece;
+          }
+          std::uint64_t stored = 0;
+          ok = ok && read(&stored, 8) && stored == sum.Value();
+          scan.channels[static_cast<std::size_t>(ch)] =
+              std::span<const VideoEntry>(std::launder(reinterpret_cast<const VideoEntry*>(data)), count);
+          used += n;
         }
         if (ok) {
+          scan.storage = std::move(block);
           scan.layout = layout == 0 ? RecordLayout::Long : RecordLayout::Short;
           scan.size = storedSize;
           result = std::move(scan);
@@ -165,12 +248,12 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   PutBytes(&out, backupPath.data(), backupPath.size());
   Put(&out, scan.damagedStretches);
   for (const auto& v : scan.channels) Put(&out, static_cast<std::uint64_t>(v.size()));
-  Put(&out, CheckSum(out.data(), out.size()));
+  Put(&out, CheckSum(out.data(), out.size()).Value());
   // Each array with its own check sum, so that a load reads it in place.
   for (const auto& v : scan.channels) {
     const std::size_t n = v.size() * sizeof(VideoEntry);
     PutBytes(&out, v.data(), n);
-    Put(&out, CheckSum(reinterpret_cast<const std::uint8_t*>(v.data()), n));
+    Put(&out, CheckSum(v.data(), n).Value());
   }
 
   std::error_code ec;

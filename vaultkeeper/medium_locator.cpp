@@ -81,7 +81,7 @@ bool MediumLocator::PathCanTravel(const std::string& path) {
 }
 
 std::optional<RecordLayout> MediumLocator::ProbeFile(const std::string& path) {
-  auto source = FileSource::Open(path);
+  auto source = FileSource::Open(path, FileSource::kProbeBufferSize);
   if (!source) return std::nullopt;
   return RecordScanner::ProbeLayout(*source);
 }

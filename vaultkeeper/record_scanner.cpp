@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -13,7 +14,6 @@ namespace {
 // Lengths beyond these are taken as damage, not as records.
 constexpr std::uint32_t kMaxVideoPayload = 16u << 20;
 constexpr std::uint32_t kMaxOtherPayload = 1u << 20;
-constexpr std::size_t kBufferSize = 4u << 20;
 constexpr int kProbeRecords = 16;
 
 std::uint32_t Kind16(std::uint32_t tag) { return tag & 0xFFFFu; }
@@ -113,7 +113,7 @@ class Walker {
 
 // ---- FileSource --------------------------------------------------------------------------
 
-std::optional<FileSource> FileSource::Open(const std::string& path) {
+std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -123,14 +123,16 @@ std::optional<FileSource> FileSource::Open(const std::string& path) {
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return FileSource(fd, static_cast<std::uint64_t>(st.st_size),
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    std::max<std::size_t>(bufferSize, 64));
 }
 
-FileSource::FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs)
-    : fd_(fd), size_(size), mtimeNs_(mtimeNs) {}
+FileSource::FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs, std::size_t bufferSize)
+    : fd_(fd), bufferSize_(bufferSize), size_(size), mtimeNs_(mtimeNs) {}
 
 FileSource::FileSource(FileSource&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      bufferSize_(other.bufferSize_),
       size_(other.size_),
       mtimeNs_(other.mtimeNs_),
       buffer_(std::move(other.buffer_)),
@@ -145,11 +147,11 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
   if (offset >= bufferStart_ && n <= bufferLength_ && offset - bufferStart_ <= bufferLength_ - n)
     return buffer_.data() + (offset - bufferStart_);
   if (offset > size_ || n > size_ - offset) return nullptr;
-  if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+  if (buffer_.size() < bufferSize_) buffer_.resize(bufferSize_);
   bufferStart_ = offset;
   bufferLength_ = 0;
-  while (bufferLength_ < kBufferSize) {
-    const ssize_t got = ::pread(fd_, buffer_.data() + bufferLength_, kBufferSize - bufferLength_,
+  while (bufferLength_ < bufferSize_) {
+    const ssize_t got = ::pread(fd_, buffer_.data() + bufferLength_, bufferSize_ - bufferLength_,
                                 static_cast<off_t>(offset + bufferLength_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -191,6 +193,7 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
 
 FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
   FileScan scan;
+  auto lists = std::make_shared<std::array<std::vector<VideoEntry>, kChannelCount>>();
   scan.layout = layout;
   scan.size = source.Size();
   Walker w(source, layout);
@@ -232,12 +235,15 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
           e.key = header->Flags.IsKeyFrame() ? 1 : 0;
           e.vol = static_cast<std::uint8_t>(header->Flags.VolIndicator);
           e.code = static_cast<std::uint8_t>(ResolutionCodeOf(layout, *header));
-          scan.channels[static_cast<std::size_t>(channel)].push_back(e);
+          (*lists)[static_cast<std::size_t>(channel)].push_back(e);
         }
       }
     }
     q += *l;
   }
+  for (int ch = 0; ch < kChannelCount; ++ch)
+    scan.channels[static_cast<std::size_t>(ch)] = (*lists)[static_cast<std::size_t>(ch)];
+  scan.storage = std::move(lists);
   return scan;
 }
 

@@ -7,6 +7,7 @@
 // pair of plausible headers; a damaged record is never listed.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,11 +32,14 @@ struct VideoEntry {
 };
 static_assert(sizeof(VideoEntry) == 24);
 
-// What a scan of one file gives; the part of the index that is cached.
+// What a scan of one file gives; the part of the index that is cached. The channels' records
+// live in `storage` (the scanner's arrays, or the block a cached scan was read into), shared
+// and never changed, so copies of a scan are cheap.
 struct FileScan {
   RecordLayout layout = RecordLayout::Long;
   std::uint64_t size = 0;
-  std::array<std::vector<VideoEntry>, kChannelCount> channels;
+  std::array<std::span<const VideoEntry>, kChannelCount> channels;  // each in file order
+  std::shared_ptr<const void> storage;
   std::uint32_t damagedStretches = 0;  // resynchronisations
 };
 
@@ -65,8 +69,14 @@ class MemorySource final : public ByteSource {
 // under us gives short reads, not SIGBUS).
 class FileSource final : public ByteSource {
  public:
+  // Reads of this size suit a scan of the whole file; a probe of the first records needs far
+  // less.
+  static constexpr std::size_t kScanBufferSize = 4u << 20;
+  static constexpr std::size_t kProbeBufferSize = 64u << 10;
+
   // Opens read-only; nothing when the path is not a regular file that opens.
-  static std::optional<FileSource> Open(const std::string& path);
+  static std::optional<FileSource> Open(const std::string& path,
+                                        std::size_t bufferSize = kScanBufferSize);
   FileSource(FileSource&& other) noexcept;
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
@@ -76,8 +86,9 @@ class FileSource final : public ByteSource {
   std::int64_t MtimeNs() const { return mtimeNs_; }
 
  private:
-  FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs);
+  FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs, std::size_t bufferSize);
   int fd_ = -1;
+  std::size_t bufferSize_ = kScanBufferSize;
   std::uint64_t size_ = 0;
   std::int64_t mtimeNs_ = 0;
   std::vector<std::uint8_t> buffer_;

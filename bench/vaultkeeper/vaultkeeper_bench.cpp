@@ -11,6 +11,7 @@
 // generator's encoded media of this size would take hours to make). With "realistic" as
 // the folder's name the generator's realistic one-hour medium is used instead.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +35,14 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// User and system time of the whole process.
+double CpuSeconds() {
+  rusage u {};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void Evict(const std::vector<std::string>& files) {
@@ -137,12 +146,15 @@ int main(int argc, char** argv) {
   const double cold = Seconds(t0, Clock::now());
   vk->DisconnectMedia();
 
-  // Warm connect: the cached index (files in whatever state the cache left them).
-  double warm = 1e9;
+  // Warm connect: the cached index (files in whatever state the cache left them). The CPU
+  // time of all threads as well: on a busy machine it says more than the wall clock.
+  double warm = 1e9, warmCpu = 1e9;
   for (int i = 0; i < 5; ++i) {
+    const double c0 = CpuSeconds();
     t0 = Clock::now();
     vk->ConnectMedia(0);
     warm = std::min(warm, Seconds(t0, Clock::now()));
+    warmCpu = std::min(warmCpu, CpuSeconds() - c0);
     if (i < 4) vk->DisconnectMedia();
   }
 
@@ -183,7 +195,7 @@ int main(int argc, char** argv) {
 
   std::printf("cat to /dev/null     %7.3f s  %6.2f GB/s\n", cat, gb / cat);
   std::printf("cold scan            %7.3f s  %6.2f GB/s  (%.2f x cat)\n", cold, gb / cold, cat / cold);
-  std::printf("warm connect         %7.1f ms\n", warm * 1e3);
+  std::printf("warm connect         %7.1f ms  (%.1f ms CPU, all threads)\n", warm * 1e3, warmCpu * 1e3);
   std::printf("GetPositionAtTime    %7.3f us\n", at * 1e6);
   std::printf("GetNextPosition      %7.3f us\n", next * 1e6);
   std::printf("GetPreviousPosition  %7.3f us   (%lld)\n", previous * 1e6, static_cast<long long>(sink & 1));

@@ -155,7 +155,7 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
 
   // A lying cache is believed while it matches: proof that the second connect reads it.
   FileScan lie = *cached;
-  lie.channels[1].clear();
+  lie.channels[1] = {};
   ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
   {
     auto vk = NewVaultkeeper();
@@ -164,14 +164,17 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
     ASSERT_EQ(vk->GetTimeState(1, &ts), S_OK);
     EXPECT_EQ(ParseTimeState(ts).size(), 1u);
   }
-  // Damaged (one byte flipped) or stale (the file touched): scanned again.
-  for (const char* how : {"damaged", "stale"}) {
+  // Damaged (one byte flipped, or cut short by one entry) or stale (the file touched): scanned
+  // again.
+  for (const char* how : {"damaged", "cut short", "stale"}) {
     SCOPED_TRACE(how);
     ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
     if (std::string(how) == "damaged") {
       std::fstream f(cache, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(200);
       f.put('\x5A');
+    } else if (std::string(how) == "cut short") {
+      fs::resize_file(cache, fs::file_size(cache) - sizeof(VideoEntry));
     } else {
       fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
     }
