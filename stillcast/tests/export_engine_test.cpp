@@ -357,9 +357,10 @@ TEST(ExportEngine, ReportsQueuedToTheInterfaceThreadNeverBlockTheExport) {
     job.StopFlag = &stop;
     job.ExportFolder = folder;
     job.FramePause = std::chrono::milliseconds(10);
+    // Raised before the start, the stop is seen before the first frame however the threads run.
+    if (stopAtOnce) stop = 1;
     ExportEngine engine;
     ASSERT_TRUE(engine.Start(job));
-    if (stopAtOnce) engine.RequestStop();
     engine.Join();
     EXPECT_TRUE(target.Take().empty()) << "nothing arrives before the dialog's thread runs";
     QCoreApplication::processEvents();
