@@ -119,6 +119,34 @@ TEST_F(DaygridCtrlTest, EveryBitmapLoadsAtItsSize) {
   }
 }
 
+// Every month-button face carries its arrow clear of the rounded frame: at least one pixel
+// of face between them (pressed faces sit one pixel lower and to the right).
+TEST_F(DaygridCtrlTest, MonthButtonArrowsStayInsideTheirFrame) {
+  struct Case {
+    int number;
+    QColor arrow;
+  };
+  const QColor plain(239, 240, 196), hover(255, 255, 235), disabled(98, 104, 116);
+  const Case cases[] = {{202, disabled}, {203, plain}, {204, plain}, {205, hover},
+                        {206, disabled}, {207, plain}, {208, plain}, {209, hover}};
+  for (const Case& c : cases) {
+    const QImage face = korvelle::LoadModuleBitmap(QStringLiteral("daygrid"), c.number)
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(face.size(), QSize(15, 13)) << c.number;
+    QRect arrow;
+    for (int y = 0; y < face.height(); ++y) {
+      for (int x = 0; x < face.width(); ++x) {
+        if (face.pixelColor(x, y).rgb() == c.arrow.rgb()) arrow |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_GE(arrow.width(), 4) << c.number << ": arrow drawn";
+    EXPECT_TRUE(face.rect().adjusted(2, 2, -1, -1).contains(arrow))
+        << c.number << ": arrow at " << arrow.x() << "," << arrow.y() << " " << arrow.width()
+        << "x" << arrow.height();
+  }
+}
+
 // The main program's connect through the interface: year put, month put (its MonthSelect
 // handler puts the mask), mask put; later the year get.
 TEST_F(DaygridCtrlTest, EventsRunInsideTheMainProgramsCalls) {

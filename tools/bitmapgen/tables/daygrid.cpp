@@ -68,10 +68,15 @@ void DrawMonthButton(QPainter& p, const QSize& size, char direction, bool presse
   ButtonFace(p, r, kSlate, pressed, hover, disabled, 3);
   const QColor arrow = disabled ? QColor(98, 104, 116) : hover ? QColor(255, 255, 235)
                                                                 : QColor(239, 240, 196);
-  QRect face = r.adjusted(0, 0, 1, 1);
-  if (pressed) face.translate(1, 1);
-  // A slightly larger arrow than the default third of the face reads better at this size.
-  Arrow(p, face.adjusted(-2, -2, 2, 2), direction, arrow);
+  // A pixel-exact triangle, five columns deep and nine rows high, centred on the face and
+  // clear of its frame; pressed faces sit one pixel lower and to the right.
+  const int shift = pressed ? 1 : 0;
+  const int cx = r.width() / 2, cy = r.height() / 2;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  for (int step = 0; step < 5; ++step) {
+    const int x = (direction == 'l' ? cx - 2 + step : cx + 2 - step) + shift;
+    p.fillRect(QRect(x, cy - step + shift, 1, 2 * step + 1), arrow);
+  }
 }
 
 template <char kDirection, bool kPressed, bool kHover, bool kDisabled>
