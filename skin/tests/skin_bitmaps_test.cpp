@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "skin/skin_bitmaps.h"
 
 namespace korvelle {
@@ -18,6 +20,26 @@ TEST(SkinBitmaps, EveryBitmapLoadsAtItsSize) {
   }
   EXPECT_TRUE(LoadSkinBitmap(339).isNull());
   EXPECT_TRUE(LoadModuleBitmap(QStringLiteral("skin"), 0).isNull());
+}
+
+// The drop arrow's glyph must read as a triangle, not as a dash: light glyph pixels over at
+// least 5 rows and 9 columns, on a face whose corners are the face itself (no white corners
+// beside the box's dark right edge).
+TEST(SkinBitmaps, ComboArrowGlyphIsALegibleTriangle) {
+  for (const int number : {333, 337, 338}) {
+    SCOPED_TRACE(number);
+    const QImage arrow = LoadSkinBitmap(number).toImage();
+    QRect glyph;
+    for (int y = 2; y < arrow.height() - 2; ++y)
+      for (int x = 2; x < arrow.width() - 2; ++x) {
+        const QColor c = arrow.pixelColor(x, y);
+        if (c.red() >= 225 && c.green() >= 225 && c.blue() >= 225) glyph |= QRect(x, y, 1, 1);
+      }
+    EXPECT_GE(glyph.height(), 5);
+    EXPECT_GE(glyph.width(), 9);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(19, 0), QPoint(0, 20), QPoint(19, 20)})
+      EXPECT_LT(arrow.pixelColor(corner).lightness(), 200) << corner.x() << "," << corner.y();
+  }
 }
 
 }  // namespace

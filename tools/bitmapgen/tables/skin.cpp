@@ -109,11 +109,12 @@ void DrawThumb(QPainter& p, const QSize& s) {
   });
 }
 
+// A square button face, so that no corner of another colour shows between the white field
+// and the box's right edge; the glyph has the scroller arrows' size.
 void ComboArrow(QPainter& p, const QSize& s, bool pressed, bool hover, bool disabled) {
   const QRect r(0, 0, s.width(), s.height());
-  p.fillRect(r, QColor(255, 255, 255));
-  ButtonFace(p, r, kControl, pressed, hover, disabled, 2);
-  QRect glyph = r.adjusted(2, 3, -2, 1);
+  ButtonFace(p, r, kControl, pressed, hover, disabled, 0);
+  QRect glyph = r.adjusted(1, 1, -1, 0);
   if (pressed) glyph.translate(1, 1);
   Arrow(p, glyph, 'd', disabled ? kGlyphOff : kGlyph);
 }
