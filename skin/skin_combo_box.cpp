@@ -22,12 +22,13 @@ constexpr int kArrowHeight = 21;
 const QColor kEdgeShadow(128, 128, 128);
 const QColor kEdgeLight(255, 255, 255);
 
-// One etched top-left edge inside r: shadow on the outer line, highlight one pixel in.
+// One etched top-left edge inside r: shadow on the outer line, highlight on the line of the
+// rectangle one pixel in, which ends one pixel short of r's right and bottom sides.
 void EtchedTopLeft(QPainter& p, const QRect& r) {
   p.fillRect(QRect(r.left(), r.top(), r.width(), 1), kEdgeShadow);
   p.fillRect(QRect(r.left(), r.top(), 1, r.height()), kEdgeShadow);
-  p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 1, 1), kEdgeLight);
-  p.fillRect(QRect(r.left() + 1, r.top() + 1, 1, r.height() - 1), kEdgeLight);
+  p.fillRect(QRect(r.left() + 1, r.top() + 1, r.width() - 2, 1), kEdgeLight);
+  p.fillRect(QRect(r.left() + 1, r.top() + 1, 1, r.height() - 2), kEdgeLight);
 }
 
 }  // namespace

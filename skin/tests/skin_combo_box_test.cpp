@@ -118,6 +118,12 @@ TEST_F(ComboTest, ArrowIsDrawnAtTheRightEnd) {
       if (normal.pixelColor(x, y) != disabled.pixelColor(x, y)) ++differing;
   EXPECT_GT(differing, 20);
   EXPECT_EQ(normal.pixelColor(0, 0), QColor(128, 128, 128));  // etched edge
+  // The two etched edges: shadow, shadow, highlight from the top-left corner; each highlight
+  // line belongs to the rectangle one pixel in and stops short of its far corner.
+  EXPECT_EQ(normal.pixelColor(1, 1), QColor(128, 128, 128));
+  EXPECT_EQ(normal.pixelColor(2, 2), QColor(255, 255, 255));
+  EXPECT_NE(normal.pixelColor(combo.width() - 1, 1), QColor(255, 255, 255));
+  EXPECT_NE(normal.pixelColor(1, combo.height() - 1), QColor(255, 255, 255));
 }
 
 TEST_F(ComboTest, EditableBoxCompletesTheTypedText) {
