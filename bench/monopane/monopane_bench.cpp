@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
   gst_init(&argc, &argv);
 
   // One channel at 720 x 480, 30 frames a second, with sound, in the long layout.
-  mediagen::MediumSpec spec;
-  spec.layout = mediagen::Layout::Long;
+  mediagen::MediumSpec mediumSpec;
+  mediumSpec.layout = mediagen::Layout::Long;
   mediagen::FileSpec file;
   file.startTime = kStart;
   file.seconds = seconds;
@@ -195,10 +195,10 @@ int main(int argc, char** argv) {
   channel.channel = 0;
   channel.sizes = {{0, 2}};
   file.channels = {channel};
-  spec.files = {file};
+  mediumSpec.files = {file};
   mediagen::Manifest manifest;
   std::string error;
-  if (!mediagen::GenerateMedium(spec, folder, &manifest, &error)) {
+  if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {
     std::fprintf(stderr, "generate: %s\n", error.c_str());
     return 1;
   }

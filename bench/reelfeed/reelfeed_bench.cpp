@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   const std::string folder = mkdtemp(folderTemplate);
 
   // One channel at 720 x 576, 25 frames a second, in the long layout.
-  mediagen::MediumSpec spec;
-  spec.layout = mediagen::Layout::Long;
+  mediagen::MediumSpec mediumSpec;
+  mediumSpec.layout = mediagen::Layout::Long;
   mediagen::FileSpec file;
   file.startTime = 1710410400;  // 2024-03-14 10:00:00
   file.seconds = seconds;
@@ -101,10 +101,10 @@ int main(int argc, char** argv) {
   channel.fps = 25;
   channel.audio = false;
   file.channels = {channel};
-  spec.files = {file};
+  mediumSpec.files = {file};
   mediagen::Manifest manifest;
   std::string error;
-  if (!mediagen::GenerateMedium(spec, folder, &manifest, &error)) {
+  if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {
     std::fprintf(stderr, "generate: %s\n", error.c_str());
     return 1;
   }

@@ -44,9 +44,9 @@ struct Played {
   testing::Reelfeed source = MakeSource();
   std::unique_ptr<SourcePipeline> pipeline;
 
-  Played(const mediagen::MediumSpec& spec, const std::string& name, int channel,
+  Played(const mediagen::MediumSpec& mediumSpec, const std::string& name, int channel,
          SourcePipeline::Options options = {}) {
-    medium = testing::Generate(spec, name);
+    medium = testing::Generate(mediumSpec, name);
     testing::ScriptChannel(vault.Get(), medium, channel);
     pipeline = std::make_unique<SourcePipeline>(source.Element(), options);
     source.control->SetVaultkeeperObject(vault.Get());

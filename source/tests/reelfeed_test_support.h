@@ -77,12 +77,12 @@ struct Medium {
   }
 };
 
-inline Medium Generate(const mediagen::MediumSpec& spec, const std::string& name) {
+inline Medium Generate(const mediagen::MediumSpec& mediumSpec, const std::string& name) {
   Medium m;
-  m.layout = spec.layout;
+  m.layout = mediumSpec.layout;
   const std::string folder = TempDir() + "/" + name;
   std::string error;
-  if (!mediagen::GenerateMedium(spec, folder, &m.manifest, &error)) {
+  if (!mediagen::GenerateMedium(mediumSpec, folder, &m.manifest, &error)) {
     ADD_FAILURE() << error;
     return m;
   }
@@ -95,15 +95,15 @@ inline Medium Generate(const mediagen::MediumSpec& spec, const std::string& name
 inline mediagen::MediumSpec OneFile(mediagen::Layout layout, std::int64_t start, int seconds,
                                     std::vector<mediagen::ChannelSpec> channels,
                                     int blockSeconds = 2) {
-  mediagen::MediumSpec spec;
-  spec.layout = layout;
+  mediagen::MediumSpec mediumSpec;
+  mediumSpec.layout = layout;
   mediagen::FileSpec f;
   f.startTime = start;
   f.seconds = seconds;
   f.blockSeconds = blockSeconds;
   f.channels = std::move(channels);
-  spec.files = {f};
-  return spec;
+  mediumSpec.files = {f};
+  return mediumSpec;
 }
 
 // Scripts the file manager for one channel: at any second the channel's key frame of that

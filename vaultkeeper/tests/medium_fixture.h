@@ -30,11 +30,11 @@ struct Medium {
   std::string PathOf(std::size_t file) const { return folder + "/" + manifest.files[file].path; }
 };
 
-inline Medium Generate(const mediagen::MediumSpec& spec, const std::string& name) {
+inline Medium Generate(const mediagen::MediumSpec& mediumSpec, const std::string& name) {
   Medium m;
   m.folder = korvelle::testing::TempDir() + "/" + name;
   std::string error;
-  EXPECT_TRUE(mediagen::GenerateMedium(spec, m.folder, &m.manifest, &error)) << error;
+  EXPECT_TRUE(mediagen::GenerateMedium(mediumSpec, m.folder, &m.manifest, &error)) << error;
   return m;
 }
 
