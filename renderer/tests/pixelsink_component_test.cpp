@@ -13,7 +13,7 @@ namespace korvelle {
 namespace {
 
 TEST(PixelsinkComponentTest, CreatedByClassIdGivesAnElementWithItsInterfaces) {
-  testing::InitGst();
+  testing::InitGstForTests();
   ComPtr<IMediaElement> filter;
   ASSERT_EQ(CreateInstance(CLSID_Pixelsink, &filter), S_OK);
   GstElement* element = filter->GetElement();

@@ -36,7 +36,7 @@ RECT Target(CPixelsinkRenderer& r) {
 class PixelsinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::InitGst();
+    testing::InitGstForTests();
     ASSERT_TRUE(RegisterPixelsink());
     WriteField(Block().ShowFrames, 1);
     WriteField(Block().CurrentTime, kFriday);
@@ -56,7 +56,7 @@ class PixelsinkTest : public ::testing::Test {
 };
 
 TEST(MediaTypeTest, AcceptsTheFourRgbFormatsAndRefusesTheRest) {
-  testing::InitGst();
+  testing::InitGstForTests();
   const struct {
     const char* caps;
     HRESULT expected;

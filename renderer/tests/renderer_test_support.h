@@ -14,17 +14,10 @@
 
 #include "common/playback_time_block.h"
 #include "platform/media_element.h"
+#include "platform/testing/gst_test_environment.h"
 #include "platform/testing/test_environment.h"
 
 namespace korvelle::testing {
-
-inline void InitGst() {
-  // One plugin registry for all test processes of this build, so none rescans the plugins.
-  const std::string registry = BuildDir().empty() ? std::string()
-                                                  : BuildDir() + "/gst-registry-tests.bin";
-  if (!registry.empty()) setenv("GST_REGISTRY", registry.c_str(), 0);
-  EnsureGstInitialised();
-}
 
 inline PlaybackTimeBlock& Block() {
   PlaybackTimeBlock* block = OpenPlaybackTimeBlock();

@@ -24,18 +24,12 @@
 #include "common/vol_header_table.h"
 #include "platform/media_element.h"
 #include "platform/unknown.h"
+#include "platform/testing/gst_test_environment.h"
 #include "platform/testing/test_environment.h"
 #include "source/tests/manifest_script.h"
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle::testing {
-
-inline void InitGstForTests() {
-  const std::string registry = BuildDir().empty() ? std::string()
-                                                  : BuildDir() + "/gst-registry-tests.bin";
-  if (!registry.empty()) setenv("GST_REGISTRY", registry.c_str(), 0);
-  EnsureGstInitialised();
-}
 
 inline PlaybackTimeBlock& Block() {
   PlaybackTimeBlock* block = OpenPlaybackTimeBlock();
