@@ -251,6 +251,17 @@ HRESULT CMonopaneCtrl::Connect() {
     RequestRepaint();
     return S_OK;
   }
+  if (audioSelect_ == 2 && graph_) {
+    // A mode change on a No Data pane in a view cell wires the audio branch and runs the
+    // graph with no file loaded; nothing has unwired it since. Left so, the word below would
+    // say audio off over a wired branch that no later switch could wire again.
+    ComPtr<IPin> in;
+    if (FAILED(FindFreePin(audioDecoder_.Get(), PINDIR_INPUT, nullptr, in.Put()))) {
+      StopAndWait();
+      graph_->RemoveFilter(audioDecoder_.Get());
+      graph_->AddFilter(audioDecoder_.Get(), "Audio Decoder");
+    }
+  }
   if (source_) {
     if (auto file = source_.As<IFileSourceFilter>()) file->Load(filePath_.c_str(), nullptr);
   }

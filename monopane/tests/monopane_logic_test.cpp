@@ -341,6 +341,25 @@ TEST_F(PaneTest, ConnectTurnsAudioBackOff) {
   EXPECT_TRUE(world.log.Has("vren.SetAudioState 1"));
 }
 
+TEST_F(PaneTest, AudioWiredOnANoDataPaneIsUnwiredWhenAFileComes) {
+  // In a view cell, play mode 1 on a No Data pane (a time, no file) wires the audio branch
+  // and runs the graph; the file that follows must find the branch off and switchable.
+  pane->put_ViewIndex(0);
+  pane->SetFileData("null", 5);
+  pane->SetPlaybackMode(1);
+  ASSERT_EQ(Audio(), 2);
+  world.log.Clear();
+  pane->SetFileData("/m/a.dvr", 6);
+  EXPECT_EQ(Audio(), 1);
+  EXPECT_EQ(world.latest["source"]->Pin("2")->peer_, nullptr);
+  EXPECT_EQ(world.latest["adec"]->Pin("in")->peer_, nullptr);
+  EXPECT_EQ(world.graph->state, State_Stopped);
+  EXPECT_EQ(world.log.lines.front(), "Stop");  // before the file is loaded
+  EXPECT_EQ(pane->Status(), S(2, 1));
+  EXPECT_EQ(pane->put_AudioSelect(2), S_OK);
+  EXPECT_EQ(world.latest["source"]->Pin("2")->peer_, world.latest["adec"]->Pin("in"));
+}
+
 TEST_F(PaneTest, DisconnectOnAnEmptyPaneStillUnwiresAndMakesANewDecoder) {
   pane->Disconnect();
   EXPECT_EQ(world.log.Starting("RemoveFilter").size(), 5u);
