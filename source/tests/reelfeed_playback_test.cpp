@@ -246,6 +246,32 @@ TEST(ReelfeedPlayback, ShortLayoutReverseEndsAtTheFirstKeyFrameWithoutCompletion
   EXPECT_TRUE(p.pipeline->Events().empty());
 }
 
+// The long layout hands on the first key frame too; with no position left after it, the run
+// completes in its own play mode, without an end of stream, and the time stays on that frame.
+TEST(ReelfeedPlayback, LongLayoutReverseDeliversTheFirstKeyFrameThenCompletes) {
+  const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
+  for (const int mode : {2, 4}) {
+    SCOPED_TRACE(mode);
+    Played p(testing::OneFile(Layout::Long, start, 4,
+                              {testing::OneChannel(0, {{0, 2}}), testing::OneChannel(1, {{0, 2}})}),
+             "reverse-long" + std::to_string(mode), 1);
+    p.Setup(start + 3, 1, mode);
+    EXPECT_EQ(p.pipeline->PlayThrough(), 0);
+    const PadLog video = p.pipeline->Video();
+    std::vector<std::int32_t> seconds;
+    for (const auto& b : video.buffers) seconds.push_back(b.currentTime);
+    const std::vector<std::int32_t> want = {
+        static_cast<std::int32_t>(start + 3), static_cast<std::int32_t>(start + 2),
+        static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(start)};
+    EXPECT_EQ(seconds, want);
+    EXPECT_EQ(video.eosCount, 0);
+    EXPECT_EQ(ReadField(Block().CurrentTime), static_cast<std::int32_t>(start));
+    const auto events = p.pipeline->Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (GraphEvent{EC_COMPLETE, mode, 0}));
+  }
+}
+
 TEST(ReelfeedPlayback, GoToLastRepeatsOneFrameWithACompletionAfterEach) {
   const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
   Played p(testing::OneFile(Layout::Long, start, 3, {testing::OneChannel(0, {{0, 2}})}),
