@@ -225,6 +225,32 @@ TEST(ReelfeedPlayback, SizeChangeInForwardPlayRestartsOneSecondLater) {
   EXPECT_EQ(p.pipeline->Decoded().size(), video.buffers.size());
 }
 
+// Playing backward, a size change moves the time a second back: the next run starts before
+// the frame that changed. The first run's change (720 x 480 after Load) moves nothing.
+TEST(ReelfeedPlayback, SizeChangeInReversePlayRestartsOneSecondEarlier) {
+  const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
+  for (const int mode : {2, 4}) {
+    SCOPED_TRACE(mode);
+    // Channel 1, so that its first key frame does not lie at offset 0 (no position).
+    Played p(testing::OneFile(Layout::Long, start, 5,
+                              {testing::OneChannel(0, {{0, 2}}),
+                               testing::OneChannel(1, {{0, 2}, {2, 5}})}),
+             "size-reverse" + std::to_string(mode), 1);
+    p.Setup(start + 4, 1, mode);
+    EXPECT_EQ(p.pipeline->PlayThrough(), 2);
+    const auto events = p.pipeline->Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], (GraphEvent{EC_VIDEO_SIZE_CHANGED, 720 | (576 << 16), 0}));
+    EXPECT_EQ(events[1], (GraphEvent{EC_VIDEO_SIZE_CHANGED, 720 | (480 << 16), 0}));
+    std::vector<std::int32_t> seconds;
+    for (const auto& b : p.pipeline->Video().buffers) seconds.push_back(b.currentTime);
+    const std::vector<std::int32_t> want = {
+        static_cast<std::int32_t>(start + 4), static_cast<std::int32_t>(start + 3),
+        static_cast<std::int32_t>(start + 2), static_cast<std::int32_t>(start)};
+    EXPECT_EQ(seconds, want);
+  }
+}
+
 TEST(ReelfeedPlayback, ShortLayoutReverseEndsAtTheFirstKeyFrameWithoutCompletion) {
   const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
   // Channel 1, whose first key frame does not lie at offset 0 (which means no position).
