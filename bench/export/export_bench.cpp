@@ -116,19 +116,13 @@ int main(int argc, char** argv) {
               "ffmpeg fps", "ratio");
   for (const int code : {5, 0}) {
     const mg::Layout layout = code == 5 ? mg::Layout::Long : mg::Layout::Short;
-    mg::MediumSpec mediumSpec;
-    mediumSpec.layout = layout;
-    mg::FileSpec file;
-    file.startTime = kStart;
-    file.seconds = seconds;
     mg::ChannelSpec wanted;
     wanted.channel = 1;
     wanted.sizes = {{0, code}};
     wanted.vol = mg::VolMode::Never;
     mg::ChannelSpec other = wanted;
     other.channel = 0;
-    file.channels = {other, wanted};
-    mediumSpec.files = {file};
+    const mg::MediumSpec mediumSpec = mg::OneFileMedium(layout, kStart, seconds, {other, wanted});
     mg::Manifest manifest;
     std::string error;
     const fs::path medium = work / ("medium" + std::to_string(code));

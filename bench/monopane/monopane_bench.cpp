@@ -186,16 +186,11 @@ int main(int argc, char** argv) {
   gst_init(&argc, &argv);
 
   // One channel at 720 x 480, 30 frames a second, with sound, in the long layout.
-  mediagen::MediumSpec mediumSpec;
-  mediumSpec.layout = mediagen::Layout::Long;
-  mediagen::FileSpec file;
-  file.startTime = kStart;
-  file.seconds = seconds;
   mediagen::ChannelSpec channel;
   channel.channel = 0;
   channel.sizes = {{0, 2}};
-  file.channels = {channel};
-  mediumSpec.files = {file};
+  const mediagen::MediumSpec mediumSpec =
+      mediagen::OneFileMedium(mediagen::Layout::Long, kStart, seconds, {channel});
   mediagen::Manifest manifest;
   std::string error;
   if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {

@@ -90,18 +90,13 @@ int main(int argc, char** argv) {
   const std::string folder = mkdtemp(folderTemplate);
 
   // One channel at 720 x 576, 25 frames a second, in the long layout.
-  mediagen::MediumSpec mediumSpec;
-  mediumSpec.layout = mediagen::Layout::Long;
-  mediagen::FileSpec file;
-  file.startTime = 1710410400;  // 2024-03-14 10:00:00
-  file.seconds = seconds;
   mediagen::ChannelSpec channel;
   channel.channel = 0;
   channel.sizes = {{0, 5}};
   channel.fps = 25;
   channel.audio = false;
-  file.channels = {channel};
-  mediumSpec.files = {file};
+  const mediagen::MediumSpec mediumSpec = mediagen::OneFileMedium(
+      mediagen::Layout::Long, 1710410400 /* 2024-03-14 10:00:00 */, seconds, {channel});
   mediagen::Manifest manifest;
   std::string error;
   if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {

@@ -89,15 +89,7 @@ inline Medium Generate(const mediagen::MediumSpec& mediumSpec, const std::string
 inline mediagen::MediumSpec OneFile(mediagen::Layout layout, std::int64_t start, int seconds,
                                     std::vector<mediagen::ChannelSpec> channels,
                                     int blockSeconds = 2) {
-  mediagen::MediumSpec mediumSpec;
-  mediumSpec.layout = layout;
-  mediagen::FileSpec f;
-  f.startTime = start;
-  f.seconds = seconds;
-  f.blockSeconds = blockSeconds;
-  f.channels = std::move(channels);
-  mediumSpec.files = {f};
-  return mediumSpec;
+  return mediagen::OneFileMedium(layout, start, seconds, std::move(channels), blockSeconds);
 }
 
 // Scripts the file manager for one channel: at any second the channel's key frame of that

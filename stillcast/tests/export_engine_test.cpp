@@ -377,12 +377,6 @@ TEST(ExportEngine, ReportsQueuedToTheInterfaceThreadNeverBlockTheExport) {
 TEST(ExportEngine, ExportsGeneratedMediaOfBothLayouts) {
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     SCOPED_TRACE(layout == mg::Layout::Long ? "long" : "short");
-    mg::MediumSpec mediumSpec;
-    mediumSpec.layout = layout;
-    mg::FileSpec file;
-    file.startTime = kT;
-    file.seconds = 4;
-    file.blockSeconds = 1;
     mg::ChannelSpec other;
     other.channel = 0;
     other.fps = 5;
@@ -391,8 +385,7 @@ TEST(ExportEngine, ExportsGeneratedMediaOfBothLayouts) {
     wanted.fps = 4;
     wanted.sizes = {{0, 4}, {2, 2}};
     wanted.vol = mg::VolMode::Alternate;
-    file.channels = {other, wanted};
-    mediumSpec.files = {file};
+    const mg::MediumSpec mediumSpec = mg::OneFileMedium(layout, kT, 4, {other, wanted}, 1);
     mg::Manifest manifest;
     std::string error;
     const std::string medium = NewFolder("medium");
@@ -439,19 +432,13 @@ TEST(ExportEngine, WritesEachCodeAtItsOutputSize) {
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.code);
-      mg::MediumSpec mediumSpec;
-      mediumSpec.layout = layout;
-      mg::FileSpec file;
-      file.startTime = kT;
-      file.seconds = 1;
       mg::ChannelSpec channel;
       channel.channel = 1;
       channel.fps = 2;
       channel.audio = false;
       channel.sizes = {{0, c.code}};
       channel.vol = mg::VolMode::Never;
-      file.channels = {channel};
-      mediumSpec.files = {file};
+      const mg::MediumSpec mediumSpec = mg::OneFileMedium(layout, kT, 1, {channel});
       mg::Manifest manifest;
       const std::string medium = NewFolder("code");
       ASSERT_TRUE(mg::GenerateMedium(mediumSpec, medium, &manifest));

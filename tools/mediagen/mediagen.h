@@ -50,6 +50,10 @@ MediumSpec DemoMedium(Layout layout = Layout::Long);
 // records (unknown kind, tag bits 16, 22, 31, an oversize length, a truncated last record).
 MediumSpec EdgeCaseMedium(Layout layout = Layout::Long);
 
+// One backup file from `start`, `seconds` long, holding the given channels.
+MediumSpec OneFileMedium(Layout layout, std::int64_t start, int seconds,
+                         std::vector<ChannelSpec> channels, int blockSeconds = 2);
+
 // Frames per second that a channel records at with a code when its description says 0.
 int DefaultFps(int code);
 // Width and height of a ResolutionCode (0..5); false for another code.

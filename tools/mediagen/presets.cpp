@@ -27,6 +27,19 @@ int MaxChannels(Layout layout) { return layout == Layout::Short ? 8 : 16; }
 
 }  // namespace
 
+MediumSpec OneFileMedium(Layout layout, std::int64_t start, int seconds,
+                         std::vector<ChannelSpec> channels, int blockSeconds) {
+  MediumSpec medium;
+  medium.layout = layout;
+  FileSpec f;
+  f.startTime = start;
+  f.seconds = seconds;
+  f.blockSeconds = blockSeconds;
+  f.channels = std::move(channels);
+  medium.files = {f};
+  return medium;
+}
+
 MediumSpec TinyMedium(Layout layout) {
   MediumSpec m;
   m.layout = layout;
