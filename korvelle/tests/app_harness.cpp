@@ -68,14 +68,10 @@ void AppHarness::AddDay(int year, int month, int day, const std::vector<Interval
   const std::int64_t midnight = Midnight(year, month, day);
   std::string timeState;
   std::set<int> channels;
-  int first = 86400;
-  int last = 0;
   for (const Interval& i : intervals) {
     timeState += std::to_string(i.channel) + '\x1e' + std::to_string(midnight + i.start) + '\x1e' +
                  std::to_string(midnight + i.end) + "\x1eN\x1e";
     channels.insert(i.channel);
-    first = std::min(first, i.start);
-    last = std::max(last, i.end);
   }
   vault->SetTimeState(day, timeState);
   labels_[timeState] = "ts" + std::to_string(day);
@@ -84,19 +80,23 @@ void AppHarness::AddDay(int year, int month, int day, const std::vector<Interval
   mask |= 1u << (day - 1);
   vault->SetDayState(year, month, mask);
 
-  // A second before and after the day's recordings too, so that a retry finds "null" there.
-  for (int s = std::max(0, first - 2); s < std::min(86400, last + 2); ++s) {
-    std::string data;
-    for (int ch : channels) {
-      const Interval* hit = nullptr;
-      for (const Interval& i : intervals) {
-        if (i.channel == ch && i.start <= s && s < i.end) hit = &i;
+  // Two seconds around each interval too, so that a retry finds "null" there.
+  for (const Interval& around : intervals) {
+    for (int s = std::max(0, around.start - 2); s < std::min(86400, around.end + 2); ++s) {
+      std::string data;
+      bool any = false;
+      for (int ch : channels) {
+        const Interval* hit = nullptr;
+        for (const Interval& i : intervals) {
+          if (i.channel == ch && i.start <= s && s < i.end) hit = &i;
+        }
+        any = any || hit;
+        data += std::to_string(ch) + '\x1e' + (hit ? hit->file : "null") + '\x1e' +
+                (hit ? std::to_string(midnight + s) : "-1") + '\x1e';
       }
-      data += std::to_string(ch) + '\x1e' + (hit ? hit->file : "null") + '\x1e' +
-              (hit ? std::to_string(midnight + s) : "-1") + '\x1e';
+      vault->SetFileData(s / 3600, s / 60 % 60, s % 60, data);
+      labels_[data] = any ? "fd@" + TimeText(s) : "fd:none";
     }
-    vault->SetFileData(s / 3600, s / 60 % 60, s % 60, data);
-    labels_[data] = "fd@" + TimeText(s);
   }
 }
 
