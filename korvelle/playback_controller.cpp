@@ -44,8 +44,6 @@ void SecondBack(TimeOfDay& t) {
   }
 }
 
-int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
-
 // Keeps a counter raised for as long as it lives.
 class DepthGuard {
  public:
@@ -239,7 +237,6 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   }
   if (!p.IsPosition()) return kNoPosition;
   playState_ = type;
-  lastResume_ = kNoPosition;
   hourline_->put_PlaybackMode(type);
   return p;
 }
@@ -290,7 +287,6 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   playState_ = kStopped;
-  lastResume_ = kNoPosition;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -356,33 +352,24 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
 
 bool CPlaybackController::ContinueAfterEnd() {
   if (playState_ != kPlay && playState_ != kFastForward) return false;
-  if (playLoopDepth_ > 0) return true;
+  if (playLoopDepth_ > 0) return true;  // the loop under us goes on by itself
   const int state = playState_;
+  DepthGuard depth(playLoopDepth_);
+  // The bar follows the frames' seconds, so it stands on the last second played.
   TimeOfDay p{0, 0, 0};
   hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
   SecondOn(p);
-  // The bar follows the frames only every half second; never start at or before the
-  // second the last continuation began with, or the same tail would play again and again.
-  if (lastResume_.IsPosition() && Seconds(p) <= Seconds(lastResume_)) {
-    p = lastResume_;
-    SecondOn(p);
-  }
   if (p.hour >= 24) return false;
-  {
-    DepthGuard depth(playLoopDepth_);
-    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // may end the day
-  }
+  hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the last end stops here
   if (playState_ != state) return true;
   std::int32_t valid = 0;
   hourline_->IsTimeBarPositionValid(0, &valid);
   if (!valid) {
     hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
     if (!p.IsPosition()) return false;
-    DepthGuard depth(playLoopDepth_);
     hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
     if (playState_ != state) return true;
   }
-  lastResume_ = p;
   return SeekAndPlay(p) || playState_ != state;
 }
 

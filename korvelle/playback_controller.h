@@ -69,9 +69,9 @@ class CPlaybackController {
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);
-  // After the viewer's end of stream in forward play: plays on from the second after the
-  // time bar, or from the next recording when that second has none. False when there is
-  // nothing to play on to and the caller should stop.
+  // After the viewer's end of stream in forward play (the end of a backup file): plays on
+  // from the second after the time bar, or from the next recording when no visible channel
+  // has one then. False when there is nothing to play on to and the caller should stop.
   bool ContinueAfterEnd();
   // The viewer's property steps; -1 when it has none, else 0 to 10.
   int VideoPropertyIncrement(int property, int increment);
@@ -93,8 +93,7 @@ class CPlaybackController {
   CVaultkeeperClient client_;
   int dvrType_ = 0;
   int playState_ = kStopped;
-  int playLoopDepth_ = 0;      // play loops and continuations on the stack
-  TimeOfDay lastResume_;       // where the last end-of-stream continuation began
+  int playLoopDepth_ = 0;  // play loops and continuations on the stack
 };
 
 }  // namespace korvelle::app
