@@ -95,6 +95,8 @@ void CPlaybackController::DisconnectAtExit() {
 }
 
 bool CPlaybackController::ToggleConnection(int mediaIndex) {
+  // Without all three controls there is nothing to show a medium in: it stays unconnected.
+  if (!daygrid_ || !hourline_ || !tiledeck_) return false;
   if (owner_) owner_->SendCommand(kCmdStop);
   if (client_.ToggleMedia(mediaIndex)) {
     if (mediaIndex == kMediaSingleFile) dvrType_ = client_.GetDvrType(kMediaSingleFile);
@@ -159,7 +161,7 @@ void CPlaybackController::ReloadDay() {
 }
 
 void CPlaybackController::ChangeViewMode(int mode) {
-  if (IsRunningMode(playState_)) return;
+  if (IsRunningMode(playState_) || !tiledeck_) return;
   tiledeck_->SetViewMode(mode);
   ReloadDay();
 }
@@ -304,6 +306,7 @@ void CPlaybackController::OnMonthSelect(int year, int month) {
 }
 
 void CPlaybackController::OnDaySelect(int day) {
+  if (!hourline_) return;
   const std::string timeState = client_.GetTimeState(day);
   hourline_->SetDate(day);
   hourline_->put_TimeState(timeState);
@@ -311,7 +314,9 @@ void CPlaybackController::OnDaySelect(int day) {
   if (p.IsPosition()) SeekAndPlay(p);
 }
 
-void CPlaybackController::SetFirstChannel(int row) { hourline_->put_FirstChannel(row); }
+void CPlaybackController::SetFirstChannel(int row) {
+  if (hourline_) hourline_->put_FirstChannel(row);
+}
 
 void CPlaybackController::SelectChannel(int channel) {
   if (!Connected()) return;
@@ -391,12 +396,12 @@ int CPlaybackController::QueryDvrType(int mediaIndex) {
 }
 
 int CPlaybackController::Print() {
-  tiledeck_->Print();
+  if (tiledeck_) tiledeck_->Print();
   return 1;
 }
 
 int CPlaybackController::Save() {
-  tiledeck_->Save();
+  if (tiledeck_) tiledeck_->Save();
   return 1;
 }
 

@@ -46,7 +46,8 @@ class CPlaybackController {
   ~CPlaybackController();
 
   // Set-up at the window's initialisation: creates the file manager and hands it to the
-  // viewer. The owner receives the stop command.
+  // viewer. The owner receives the stop command. A missing control leaves the controller
+  // unable to connect, and every other operation harmless.
   void InitControls(IMainWindowView* owner, Controls controls);
   // The same with the file manager given (null: none), for hosts that make their own.
   void InitControls(IMainWindowView* owner, Controls controls, ComPtr<IVaultkeeper> server);

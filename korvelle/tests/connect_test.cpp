@@ -285,6 +285,26 @@ TEST(Connect, ConnectsOffTheGuiThreadKeepingTimersAndDroppingInput) {
   EXPECT_EQ(vaultCalls[1], "vault.GetDefaultChannel()");
 }
 
+// A control that could not be made: nothing connects and nothing else breaks.
+TEST(Connect, MissingControlNeverConnects) {
+  CallLog log;
+  auto vault = korvelle::testing::FakeVaultkeeper::Create();
+  auto tiledeck = ComPtr<FakeTiledeck>::Adopt(new FakeTiledeck(log, [](const std::string& s) { return s; }));
+  CPlaybackController controller;
+  controller.InitControls(nullptr, {nullptr, nullptr, ComPtr<ITiledeck>(tiledeck.Get())},
+                          ComPtr<IVaultkeeper>(vault.Get()));
+  EXPECT_FALSE(controller.ToggleConnection(0));
+  EXPECT_EQ(vault->CallCount(VaultCall::ConnectMedia), 0);
+  controller.OnDaySelect(14);
+  controller.OnMonthSelect(2024, 3);
+  controller.SetFirstChannel(2);
+  controller.ContinueAtBoundary(2);
+  controller.StopPlayback();
+  EXPECT_EQ(controller.Print(), 1);
+  EXPECT_EQ(controller.GetStartPosition(kPlay), kNoPosition);
+  EXPECT_EQ(controller.PlayState(), kStopped);
+}
+
 TEST(Connect, DisconnectAtExitDisconnectsOnlyWhenConnected) {
   AppHarness h;
   DescribeMarch14(h);
