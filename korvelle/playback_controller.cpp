@@ -44,6 +44,8 @@ void SecondBack(TimeOfDay& t) {
   }
 }
 
+int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
 // Keeps a counter raised for as long as it lives.
 class DepthGuard {
  public:
@@ -364,18 +366,31 @@ bool CPlaybackController::ContinueAfterEnd() {
   TimeOfDay p{0, 0, 0};
   hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
   SecondOn(p);
-  if (p.hour >= 24) return false;
-  hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the last end stops here
-  if (playState_ != state) return true;
-  std::int32_t valid = 0;
-  hourline_->IsTimeBarPositionValid(0, &valid);
-  if (!valid) {
-    hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
-    if (!p.IsPosition()) return false;
-    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+  // Each pass moves on to a later start, so the passes end with the day's recordings. Where
+  // the shown channel has nothing, the next start is asked for rather than second after
+  // second: another channel may record on for hours.
+  for (;;) {
+    if (p.hour >= 24) return false;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the last end stops here
     if (playState_ != state) return true;
+    std::int32_t valid = 0;
+    hourline_->IsTimeBarPositionValid(0, &valid);
+    if (valid) {
+      tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+      tiledeck_->put_PlaybackMode(state);
+      const HRESULT hr = tiledeck_->Play();
+      if (hr == S_OK || playState_ != state) return true;
+      if (FAILED(hr)) return false;
+    }
+    TimeOfDay next{0, 0, 0};
+    hourline_->GetNextStartPosition(&next.hour, &next.minute, &next.second);
+    if (!next.IsPosition()) return false;
+    if (Seconds(next) <= Seconds(p)) {
+      SecondOn(p);
+    } else {
+      p = next;
+    }
   }
-  return SeekAndPlay(p) || playState_ != state;
 }
 
 int CPlaybackController::VideoPropertyIncrement(int property, int increment) {

@@ -71,8 +71,8 @@ class CPlaybackController {
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);
   // After the viewer's end of stream in forward play (the end of a backup file): plays on
-  // from the second after the time bar, or from the next recording when no visible channel
-  // has one then. False when there is nothing to play on to and the caller should stop.
+  // from the second after the time bar, else from the next start of a recording, once per
+  // position. False when there is nothing to play on to and the caller should stop.
   bool ContinueAfterEnd();
   // The viewer's property steps; -1 when it has none, else 0 to 10.
   int VideoPropertyIncrement(int property, int increment);

@@ -159,8 +159,7 @@ TEST_F(ContinuationTest, BoundaryInsideThePlayLoopIsLeftToTheLoop) {
 }
 
 // The viewer's end of stream in forward play: the end of one backup file. Play goes on from
-// the next second through the play sequence and its retries; in a gap of every channel from
-// the next recording; at the day's last end it stops.
+// the next second, else from the next start of a recording; at the day's last end it stops.
 struct EndCase {
   const char* name;
   int command;
@@ -198,11 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
                 kPlay},
         EndCase{"FastForwardIntoTheNextFile", kCmdFastForward, At(9, 0, 25), At(9, 0, 29),
                 Asked({"9, 0, 30"}), kFastForward},
-        // b.dvr ends; channel 1 records on, channel 0 again from 9:01:00.
+        // b.dvr ends; channel 1 records on, channel 0 again from 9:01:00: from the next start
+        // (a second into it, as the timeline answers), not second by second.
         EndCase{"OverTheShownChannelsGap", kCmdPlay, At(9, 0, 45), At(9, 0, 49),
-                Asked({"9, 0, 50", "9, 0, 51", "9, 0, 52", "9, 0, 53", "9, 0, 54", "9, 0, 55",
-                       "9, 0, 56", "9, 0, 57", "9, 0, 58", "9, 0, 59", "9, 1, 0"}),
-                kPlay},
+                Asked({"9, 0, 50", "9, 1, 1"}), kPlay},
         // e.dvr ends and no channel records until d.dvr.
         EndCase{"OverAGapOfEveryChannel", kCmdPlay, At(9, 1, 15), At(9, 1, 19),
                 Asked({"9, 5, 1"}), kPlay},
@@ -211,6 +209,29 @@ INSTANTIATE_TEST_SUITE_P(
         // Backward the end of stream stops.
         EndCase{"Reverse", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20), Asked({}), kStopped}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Channel 1 records on for hours after channel 0's file ends: the continuation finds channel
+// 0's next recording from start to start, without a second-by-second walk.
+TEST(EndOfStream, LongRecordingOfAnotherChannelIsNotWalkedSecondBySecond) {
+  AppHarness h;
+  h.AddDay(2024, 3, 14,
+           {{0, At(9, 0, 0), At(9, 0, 30), "a.dvr"},
+            {1, At(9, 0, 0), At(12, 0, 0), "long.dvr"},
+            {0, At(11, 0, 0), At(11, 0, 30), "b.dvr"}});
+  h.SetRecordDate(2024, 3, 14);
+  h.Connect();
+  h.hourlineCtrl->put_PlaybackMode(0);
+  h.hourlineCtrl->SetTimeBarPosition(9, 0, 25);
+  h.handlers.OnCommand(kCmdPlay);
+  h.hourlineCtrl->SetTimeBarPosition(9, 0, 29);
+  h.log.Clear();
+
+  h.tiledeck->FireEndOfStream();
+  EXPECT_EQ(h.log.Only({"vault.GetFileData"}),
+            (Calls{"vault.GetFileData(9, 0, 30)", "vault.GetFileData(11, 0, 1)"}));
+  EXPECT_EQ(h.controller.PlayState(), kPlay);
+  EXPECT_TRUE(h.tiledeck->Playing());
+}
 
 }  // namespace
 }  // namespace korvelle::app::testing
