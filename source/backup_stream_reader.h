@@ -91,6 +91,8 @@ class CBackupStreamReader {
   // Where the data goes on when a rule asks the file manager: forward, backward or anew,
   // by play mode.
   std::int64_t LookupByMode(int mode, std::int64_t position);
+  // The frame just read goes out although nothing follows it: the next read ends the data.
+  HRESULT DeliverThenEnd();
   // Puts the VOL header of the stored code in front of the frame; returns the new length.
   int PutVolHeader(std::uint8_t* buffer, std::uint64_t length);
   // Stores the code of a video frame and the picture size that goes with it.
@@ -114,6 +116,10 @@ class CBackupStreamReader {
   std::atomic<std::int32_t> currentTime_{0};
   std::int64_t videoPosition_ = 0;
   std::int64_t audioPosition_ = 0;
+  // The last read delivered what it had and found nothing after it: the next read of that
+  // stream answers the end of the data. Cleared when a run sets the position anew.
+  bool videoEnds_ = false;
+  bool audioEnds_ = false;
   std::atomic<int> channel_{0};
   std::recursive_mutex lock_;
   std::atomic<int> playMode_{0};

@@ -36,19 +36,27 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   loopBegun_ = false;
   deliveredAny_ = false;
   endAtOnce_ = false;
+  completedAfterFrame_ = false;
   playMode_ = reader_->GetPlaybackMode();
-  runStart_ = reader_->GetCurrentTime();
+  runStart_ = givenTime_.load(std::memory_order_relaxed);
+
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  // After a drag of the time bar a step shows the first frame at the time; otherwise it
+  // goes on past the frame the last run ended on. A run that ended at its own size change
+  // before showing anything has not used its target up.
+  if (block && ReadField(block->SeekFlag)) {
+    stepTarget_ = 0;
+  } else if (!repeatRun_) {
+    stepTarget_ = milliseconds_;
+  }
+  repeatRun_ = false;
+  if (block) WriteField(block->SeekFlag, 0);
+
   if (!reader_->OpenFile()) {
     // Whatever position the last run left, a file that does not open ends this run.
     endAtOnce_ = true;
     return S_FALSE;
   }
-
-  PlaybackTimeBlock* block = PlaybackTimeView();
-  // After a drag of the time bar a step shows the first frame at the time; otherwise it
-  // goes on past the frame the last run ended on.
-  stepTarget_ = block && ReadField(block->SeekFlag) ? 0 : milliseconds_;
-  if (block) WriteField(block->SeekFlag, 0);
 
   const std::int32_t time = reader_->GetCurrentTime();
   std::int64_t p = reader_->LookupPositionAtTime(time);
@@ -115,6 +123,13 @@ void CReelfeedVideoPin::Pass() {
   }
   if (r == S_FALSE) {
     length_ = 0;
+    if (reader_->GetVideoPosition() < 0) {
+      // Nothing left to read in this run: one completion (none again when one followed the
+      // last frame), and the loop rests instead of waking every millisecond.
+      if (!completedAfterFrame_) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+      EndLoop();
+      return;
+    }
   } else if (r != S_OK) {
     EndOfData();
     return;
@@ -133,7 +148,11 @@ void CReelfeedVideoPin::Pass() {
     EndLoop();
     return;
   }
-  if (reader_->GetVideoPosition() <= 0) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+  completedAfterFrame_ = false;
+  if (reader_->GetVideoPosition() <= 0) {
+    PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+    completedAfterFrame_ = true;
+  }
 }
 
 bool CReelfeedVideoPin::DeliverFrame() {
@@ -182,6 +201,8 @@ void CReelfeedVideoPin::PictureSizeChange() {
     const std::int32_t time = reader_->GetCurrentTime();
     if (IsForward(playMode_)) reader_->SetCurrentTime(time + 1);
     if (IsBackward(playMode_)) reader_->SetCurrentTime(time - 1);
+  } else {
+    repeatRun_ = true;
   }
   const int width = reader_->GetWidth();
   const int height = reader_->GetHeight();

@@ -170,9 +170,8 @@ TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
             ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
             ++i;
           }
-          // The last frame has no next frame of the channel to time it by: the reader may end
-          // the data there.
-          EXPECT_GE(i + 1, video.size());
+          // The last frame too: nothing follows it, and the data ends after it.
+          EXPECT_EQ(i, video.size());
           ++runs;
         }
       }
