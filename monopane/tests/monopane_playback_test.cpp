@@ -544,14 +544,16 @@ TEST(MonopanePlayback, ManyPlayStopCycles) {
   p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
   p.WatchFrames();
   for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t before = p.frames.Take().size();
     p->SetFileData(m.path, static_cast<std::int32_t>(Start() + i % 2));
     p->SetPlaybackMode(i % 3 == 0 ? 1 : 3);
     p->Play();
-    p.Pump(60);
+    // Each cycle shows a frame before it is stopped, however long the machine takes.
+    EXPECT_TRUE(p.PumpUntil([&] { return p.frames.Take().size() > before; }, 15000));
     i % 2 ? p->Pause() : p->Stop();
   }
   p->Stop();
-  EXPECT_GT(p.frames.Take().size(), 5u);
   EXPECT_EQ(p.frames.unreadable, 0);
 }
 
