@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -86,12 +87,22 @@ void CBackupStreamReader::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  DropWindow();
 }
 
 bool CBackupStreamReader::OpenFile() {
   std::lock_guard guard(lock_);
-  if (fd_ < 0 && !path_.empty()) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && !path_.empty()) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    DropWindow();
+    offset_ = 0;
+  }
   return fd_ >= 0;
+}
+
+void CBackupStreamReader::DropWindow() {
+  windowStart_ = 0;
+  windowLength_ = 0;
 }
 
 bool CBackupStreamReader::IsFileOpen() {
@@ -191,24 +202,53 @@ void CBackupStreamReader::TakeResolution(int code) {
 // ---- file access -------------------------------------------------------------------------
 
 std::int64_t CBackupStreamReader::SeekTo(std::int64_t position) {
-  if (position < 0) return -1;
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+  if (position < 0 || fd_ < 0) return -1;
+  offset_ = position;
+  return offset_;
 }
 
 std::int64_t CBackupStreamReader::SeekBy(std::int64_t delta) {
-  return ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR);
+  if (fd_ < 0) return -1;
+  const std::int64_t to = offset_ + delta;
+  if (to < 0 || (delta > 0 && to < offset_)) return -1;
+  offset_ = to;
+  return offset_;
 }
 
-std::int64_t CBackupStreamReader::Tell() { return ::lseek(fd_, 0, SEEK_CUR); }
+std::int64_t CBackupStreamReader::Tell() { return fd_ < 0 ? -1 : offset_; }
 
 bool CBackupStreamReader::ReadExact(void* data, std::size_t count) {
+  if (fd_ < 0) return false;
   auto* out = static_cast<std::uint8_t*>(data);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
+    if (offset_ >= windowStart_ &&
+        offset_ < windowStart_ + static_cast<std::int64_t>(windowLength_)) {
+      const auto at = static_cast<std::size_t>(offset_ - windowStart_);
+      const std::size_t n = std::min(windowLength_ - at, count - done);
+      std::memcpy(out + done, window_.data() + at, n);
+      offset_ += static_cast<std::int64_t>(n);
+      done += n;
+      continue;
+    }
+    const std::size_t rest = count - done;
+    // Large payloads go straight to the caller.
+    const bool direct = rest >= kWindowSize;
+    if (window_.empty() && !direct) window_.resize(kWindowSize);
+    const ssize_t n = direct ? ::pread(fd_, out + done, rest, static_cast<off_t>(offset_))
+                             : ::pread(fd_, window_.data(), kWindowSize, static_cast<off_t>(offset_));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      if (!direct) DropWindow();
+      return false;
+    }
+    if (direct) {
+      offset_ += n;
+      done += static_cast<std::size_t>(n);
+    } else {
+      windowStart_ = offset_;
+      windowLength_ = static_cast<std::size_t>(n);
+    }
   }
   return true;
 }

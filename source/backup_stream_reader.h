@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/ivaultkeeper.h"
 #include "platform/hresult.h"
@@ -98,17 +99,26 @@ class CBackupStreamReader {
   // Stores the code of a video frame and the picture size that goes with it.
   void TakeResolution(int code);
 
-  // File access in the seek-then-read model: the descriptor's own offset is the state.
-  // Both answer the new offset, or -1 (a negative position fails and leaves the file as is).
+  // File access in the seek-then-read model over a read window of our own: a logical offset,
+  // and a 64 KB buffer filled with pread. Both seeks answer the new offset, or -1 (a negative
+  // position fails and leaves the offset as is). No mapping: a file cut short under a mapping
+  // raises SIGBUS.
   std::int64_t SeekTo(std::int64_t position);
   std::int64_t SeekBy(std::int64_t delta);
   std::int64_t Tell();
-  // True when all `count` bytes came.
+  // True when all `count` bytes came. A short read moves the offset by what came, as read()
+  // does; bytes past the window's end are read anew, so data appended to the file is seen.
   bool ReadExact(void* data, std::size_t count);
+  void DropWindow();
 
   std::atomic<std::int32_t> dvrType_{0};
   std::string path_;
   int fd_ = -1;
+  static constexpr std::size_t kWindowSize = 64 * 1024;
+  std::int64_t offset_ = 0;
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
   std::atomic<int> resolutionCode_{2};
   std::atomic<int> width_{720};
   std::atomic<int> height_{480};
