@@ -61,6 +61,8 @@ GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
 }
 
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
+  // The frame drawn at preroll comes again when the run starts playing: it is on screen.
+  if (RendererOf(sink)->TakePrerolled(buffer)) return GST_FLOW_OK;
   RendererOf(sink)->DoRenderSample(buffer);
   return GST_FLOW_OK;
 }

@@ -41,7 +41,17 @@ CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) 
   });
 }
 
-CPixelsinkRenderer::~CPixelsinkRenderer() = default;
+CPixelsinkRenderer::~CPixelsinkRenderer() {
+  if (prerolled_) gst_buffer_unref(prerolled_);
+}
+
+bool CPixelsinkRenderer::TakePrerolled(GstBuffer* buffer) {
+  std::lock_guard lock(prerolledLock_);
+  const bool same = prerolled_ == buffer;
+  if (prerolled_) gst_buffer_unref(prerolled_);
+  prerolled_ = nullptr;
+  return same;
+}
 
 HRESULT CPixelsinkRenderer::CheckMediaType(const GstCaps* caps) {
   if (!caps || gst_caps_get_size(caps) != 1) return E_INVALIDARG;
@@ -132,6 +142,11 @@ HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
       CSurfacePresenter& presenter = window_->Presenter();
       if (presenter.IsReady() && presenter.IsSurfaceLost()) presenter.Init(nullptr);
     }
+  }
+  {
+    std::lock_guard lock(prerolledLock_);
+    if (prerolled_) gst_buffer_unref(prerolled_);
+    prerolled_ = gst_buffer_ref(buffer);
   }
   return DoRenderSample(buffer);
 }

@@ -39,6 +39,8 @@ class CPixelsinkRenderer {
   // Leaving the stopped state.
   void Active();
   HRESULT OnReceiveFirstSample(GstBuffer* buffer);
+  // True when `buffer` is the one drawn at preroll (and forgets it): no need to draw it again.
+  bool TakePrerolled(GstBuffer* buffer);
   HRESULT DoRenderSample(GstBuffer* buffer);
 
   // IPixelsinkControl.
@@ -60,6 +62,8 @@ class CPixelsinkRenderer {
   std::atomic<int> videoWidth_{0};
   std::atomic<int> videoHeight_{0};
   std::unique_ptr<CPixelsinkWindow> window_;
+  std::mutex prerolledLock_;
+  GstBuffer* prerolled_ = nullptr;  // a reference, so no other buffer can take its address
 };
 
 }  // namespace korvelle

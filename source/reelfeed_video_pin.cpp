@@ -93,6 +93,7 @@ void CReelfeedVideoPin::BeginLoop() {
   hasShownDay_ = block != nullptr;
   shownDay_ = block ? ReadField(block->ShownDay) : 0;
   firstSample_ = true;
+  passedOnce_ = false;
   streamTime_ = 0;
   length_ = frameKind_ = milliseconds_ = delay_ = seconds_ = 0;
   formatWidth_ = reader_->GetWidth();
@@ -108,7 +109,9 @@ void CReelfeedVideoPin::Pass() {
     EndOfData();
     return;
   }
-  SleepOnePass();
+  // The pause keeps later passes from spinning; the run's first read need not wait for it.
+  if (passedOnce_) SleepOnePass();
+  passedOnce_ = true;
   HRESULT r = reader_->ReadVideoFrame(frame_.data(), &length_, &frameKind_, &seconds_,
                                       &milliseconds_, &delay_);
   // A read that yields nothing carries no time and never ends the day.

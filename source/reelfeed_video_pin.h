@@ -64,6 +64,7 @@ class CReelfeedVideoPin {
   int stepTarget_ = 0;
   GstClockTime streamTime_ = 0;
   bool firstSample_ = true;
+  bool passedOnce_ = false;
 
   // Per run: where the run started (for the shown day), the shown day copied at loop start,
   // whether the loop has begun, whether it delivered a frame, and whether the run had no
