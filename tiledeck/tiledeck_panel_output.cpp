@@ -57,26 +57,27 @@ int CTiledeckPanel::PrintCapture() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(kDocumentName));
   if (!services_.choosePrinter || !services_.choosePrinter(controlWindow_, &printer)) return 1;
+  // An empty capture begins no job at all.
+  if (capture.isNull()) return 1;
   QPainter painter;
   if (!painter.begin(&printer)) return 1;
-  if (capture.isNull()) {
-    // The job has begun: it is aborted, never left open.
+  const PrintFit fit =
+      FitPrintedPicture(capture.width(), capture.height(), printer.width(), printer.height());
+  if (fit.picture.isEmpty()) {
+    // A page with no room for the picture: the job that began is aborted (where the printer
+    // can abort) and closed, never left open.
     printer.abort();
     painter.end();
     return 1;
   }
-  const PrintFit fit =
-      FitPrintedPicture(capture.width(), capture.height(), printer.width(), printer.height());
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPointSize(12);
   painter.setFont(font);
   const QFontMetrics metrics(font, &printer);
   painter.setPen(Qt::black);
   painter.drawText(kHeaderX, kHeaderY + metrics.ascent(), QString::fromLatin1(fit.header.c_str()));
-  if (!fit.picture.isEmpty()) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(fit.picture, capture);
-  }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(fit.picture, capture);
   if (!painter.end()) printer.abort();
   return 1;
 }
