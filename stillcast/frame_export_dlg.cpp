@@ -407,8 +407,10 @@ bool CFrameExportDlg::StartExport() {
     case ExportInterval::Outcome::Export:
       break;
   }
-  engine_.Join();  // an earlier export has ended; its session can go
-  session_.reset();
+  engine_.Join();  // an earlier export has ended
+  // Its session may still be on the stack (a new export started from inside its end
+  // report's message box), so it goes one export later.
+  retired_ = std::move(session_);
   stopFlag_.store(0);
   session_ = std::make_unique<Session>(this, ++serial_);
   listening_ = serial_;

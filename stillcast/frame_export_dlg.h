@@ -144,6 +144,7 @@ class CFrameExportDlg : public QDialog {
   int serial_ = 0;     // of the latest export
   int listening_ = 0;  // the export whose reports count; 0: none
   std::atomic<std::int32_t> stopFlag_{0};
+  std::unique_ptr<Session> retired_;  // the export before the current one
   std::unique_ptr<Session> session_;  // outlives the thread: the engine is joined first
   ExportEngine engine_;
 
