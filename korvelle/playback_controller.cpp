@@ -352,9 +352,17 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
   } else {
     return;
   }
+  const int state = playState_;
   tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
-  tiledeck_->put_PlaybackMode(playState_);
-  tiledeck_->Play();
+  tiledeck_->put_PlaybackMode(state);
+  const HRESULT hr = tiledeck_->Play();
+  if (hr == S_OK || playState_ != state) return;
+  // An interval's end is one second past its last frame, so the shown channel may have
+  // nothing there: the play sequence retries from it; a viewer left stopped would otherwise
+  // hold the playing buttons for good.
+  if (hr != S_FALSE || !SeekAndPlay(p)) {
+    if (playState_ == state && owner_) owner_->SendCommand(kCmdStop);
+  }
 }
 
 bool CPlaybackController::ContinueAfterEnd() {

@@ -121,6 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
                      kStopped}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the shown channel has nothing at the continuation's position (an interval's end is a
+// second past its last frame), the play sequence retries from there; nothing at all stops.
+TEST_F(ContinuationTest, NothingShownAtThePositionRetriesThenStops) {
+  PlayThenFollow(kCmdReversePlay, At(9, 5, 5), At(9, 5, 1));
+  h.hourlineSink.BoundaryPosition(1);  // back to 9:01:20, e.dvr's end
+  EXPECT_EQ(h.log.Only({"vault.GetFileData"}),
+            (Calls{"vault.GetFileData(9, 1, 20)", "vault.GetFileData(9, 1, 20)",
+                   "vault.GetFileData(9, 1, 19)"}));
+  EXPECT_EQ(h.controller.PlayState(), kReversePlay);
+  EXPECT_TRUE(h.tiledeck->Playing());
+
+  h.tiledeck->SetPlayAnswer([] { return S_FALSE; });
+  h.log.Clear();
+  h.hourlineSink.BoundaryPosition(2);
+  EXPECT_EQ(h.controller.PlayState(), kStopped);
+  EXPECT_TRUE(h.view.Enabled(kCmdReversePlay));
+}
+
 TEST_F(ContinuationTest, NothingHappensOutsideTheRunningModes) {
   for (int command : {kCmdStepForward, kCmdStop}) {
     h.hourlineCtrl->SetTimeBarPosition(9, 0, 5);
