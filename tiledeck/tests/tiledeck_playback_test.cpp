@@ -146,8 +146,7 @@ void FirstPictureAfterConnect(int mode, bool seekFlag) {
 
 TEST(TiledeckPlayback, FirstPictureAfterConnectGoToFirst) { FirstPictureAfterConnect(8, false); }
 
-// Needs the viewer's first-picture fix (the step's frame is flushed by the renderer's first size event).
-TEST(TiledeckPlayback, DISABLED_FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
+TEST(TiledeckPlayback, FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
 
 }  // namespace
 }  // namespace korvelle::tiledeck::testing
