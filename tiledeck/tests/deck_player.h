@@ -48,6 +48,14 @@ inline void UseOwnClassRegistry() {
   ASSERT_EQ(RegisterComponentLibrary(FAKE_STILLCAST_PATH), S_OK);
 }
 
+// Counts the viewer's own ends of stream, which the control passes on only in play modes 1-4.
+struct PaneEnds final : _IMonopaneEvents {
+  int n = 0;
+  void ViewSelect(int) override {}
+  void AudioSelect(int) override {}
+  void EndOfStream() override { ++n; }
+};
+
 class Player final : public _ITiledeckEvents {
  public:
   explicit Player(const kt::Medium& medium, QWidget* host = nullptr)
@@ -78,11 +86,13 @@ class Player final : public _ITiledeckEvents {
     EXPECT_EQ(ctrl_->put_ChannelSelect(0), S_OK);
     EXPECT_EQ(ctrl_->Connect(), S_OK);
     EXPECT_EQ(ctrl_->put_DvrType(medium.DvrType()), S_OK);
+    if (IMonopane* pane = ctrl_->Panel().ViewHost()->Monopane()) pane->Advise(&paneEnds, &paneCookie_);
   }
   ~Player() {
     ctrl_->Stop();
     ctrl_->Disconnect();
     ctrl_->Unadvise(cookie_);
+    if (IMonopane* pane = ctrl_->Panel().ViewHost()->Monopane()) pane->Unadvise(paneCookie_);
     ctrl_.Reset();
     unsetenv("KORVELLE_CLASSES");
   }
@@ -121,17 +131,18 @@ class Player final : public _ITiledeckEvents {
     return true;
   }
   bool Shows(const FrameIdentity& f, int ms = 8000) {
-    return PumpUntil([&] { return Shown() == f; }, ms);
-  }
-  // The renderer takes its picture size from its first frame; play until one is on screen.
-  void WarmUp() {
-    EXPECT_EQ(Request(Start(), 1), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return Shown().has_value(); }, 8000));
-    ctrl_->Stop();
+    if (PumpUntil([&] { return Shown() == f; }, ms)) return true;
+    const auto shown = Shown();
+    ADD_FAILURE() << "on screen: "
+                  << (shown ? std::to_string(shown->recordTime - f.recordTime) + " s from the frame, frame " +
+                                  std::to_string(shown->frameNumber)
+                            : std::string("no frame"));
+    return false;
   }
   FrameIdentity Key(int second) const { return {0, Start() + second, 0}; }
 
   int ends = 0;
+  PaneEnds paneEnds;
   std::vector<int> audioSelects;
   std::vector<std::string> boxes;
 
@@ -142,6 +153,7 @@ class Player final : public _ITiledeckEvents {
   QWidget ownHost_;
   QWidget* host_;
   std::uint32_t cookie_ = 0;
+  std::uint32_t paneCookie_ = 0;
 };
 
 inline kt::Medium Media(Layout layout, const char* name) {
