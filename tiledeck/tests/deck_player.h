@@ -3,7 +3,6 @@
 // renderer, found in a class registry of the test's own (a copy of the build's, plus the fake
 // export object), over a generated medium, driven as the main program drives it.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
@@ -19,9 +18,7 @@
 #include "tiledeck/tests/fake_stillcast.h"
 #include "tiledeck/tiledeck_ctrl.h"
 
-
 namespace korvelle::tiledeck::testing {
-
 
 namespace fs = std::filesystem;
 namespace kt = korvelle::testing;
@@ -47,14 +44,6 @@ inline void UseOwnClassRegistry() {
   setenv("KORVELLE_CLASSES", classes.c_str(), 1);
   ASSERT_EQ(RegisterComponentLibrary(FAKE_STILLCAST_PATH), S_OK);
 }
-
-// Counts the viewer's own ends of stream, which the control passes on only in play modes 1-4.
-struct PaneEnds final : _IMonopaneEvents {
-  int n = 0;
-  void ViewSelect(int) override {}
-  void AudioSelect(int) override {}
-  void EndOfStream() override { ++n; }
-};
 
 class Player final : public _ITiledeckEvents {
  public:
@@ -86,13 +75,11 @@ class Player final : public _ITiledeckEvents {
     EXPECT_EQ(ctrl_->put_ChannelSelect(0), S_OK);
     EXPECT_EQ(ctrl_->Connect(), S_OK);
     EXPECT_EQ(ctrl_->put_DvrType(medium.DvrType()), S_OK);
-    if (IMonopane* pane = ctrl_->Panel().ViewHost()->Monopane()) pane->Advise(&paneEnds, &paneCookie_);
   }
   ~Player() {
     ctrl_->Stop();
     ctrl_->Disconnect();
     ctrl_->Unadvise(cookie_);
-    if (IMonopane* pane = ctrl_->Panel().ViewHost()->Monopane()) pane->Unadvise(paneCookie_);
     ctrl_.Reset();
     unsetenv("KORVELLE_CLASSES");
   }
@@ -105,12 +92,9 @@ class Player final : public _ITiledeckEvents {
 
   // One play request as the main program makes it.
   HRESULT Request(std::int64_t time, int mode, bool withRecord = true) {
-    std::string fileData;
-    if (withRecord) {
-      fileData = "0\x1e" + medium_.path + "\x1e" + std::to_string(time) + "\x1e";
-    } else {
-      fileData = "1\x1e" + medium_.path + "\x1e" + std::to_string(time) + "\x1e";
-    }
+    // Without a record of the shown channel: another channel's only.
+    const std::string fileData = std::string(withRecord ? "0" : "1") + "\x1e" + medium_.path +
+                                 "\x1e" + std::to_string(time) + "\x1e";
     ctrl_->Stop();
     EXPECT_EQ(ctrl_->put_FileData(fileData), S_OK);
     EXPECT_EQ(ctrl_->put_PlaybackMode(mode), S_OK);
@@ -142,7 +126,6 @@ class Player final : public _ITiledeckEvents {
   FrameIdentity Key(int second) const { return {0, Start() + second, 0}; }
 
   int ends = 0;
-  PaneEnds paneEnds;
   std::vector<int> audioSelects;
   std::vector<std::string> boxes;
 
@@ -153,7 +136,6 @@ class Player final : public _ITiledeckEvents {
   QWidget ownHost_;
   QWidget* host_;
   std::uint32_t cookie_ = 0;
-  std::uint32_t paneCookie_ = 0;
 };
 
 inline kt::Medium Media(Layout layout, const char* name) {
