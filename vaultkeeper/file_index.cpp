@@ -63,6 +63,36 @@ std::shared_ptr<const FileIndex> FileIndex::Build(std::string path, FileScan sca
   return index;
 }
 
+std::shared_ptr<const FileIndex> FileIndex::FromSideSpans(std::string path, RecordLayout layout,
+                                                          const std::vector<SideSpan>& spans) {
+  auto index = std::make_shared<FileIndex>();
+  index->path_ = std::move(path);
+  index->scan_.layout = layout;
+  index->channels_.resize(kChannelCount);
+  for (const SideSpan& s : spans) {  // by start
+    if (s.channel < 0 || s.channel >= kChannelCount || s.start < 0 || s.end > INT32_MAX) continue;
+    auto& intervals = index->channels_[static_cast<std::size_t>(s.channel)].intervals;
+    if (!intervals.empty() && s.start >= intervals.back().end &&
+        s.start - intervals.back().end <= kMaxStep) {
+      intervals.back().end = std::max(intervals.back().end, static_cast<std::int32_t>(s.end));
+      continue;
+    }
+    Interval in;
+    in.start = static_cast<std::int32_t>(s.start);
+    in.end = static_cast<std::int32_t>(s.end);
+    intervals.push_back(in);
+  }
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    Channel& c = index->channels_[static_cast<std::size_t>(ch)];
+    std::int32_t maxEnd = INT32_MIN;
+    for (Interval& in : c.intervals) {
+      in.letter = LetterFor(spans, ch, in);
+      c.intervalMaxEnd.push_back(maxEnd = std::max(maxEnd, in.end));
+    }
+  }
+  return index;
+}
+
 const FileIndex::Channel* FileIndex::ChannelAt(int channel) const {
   if (channel < 0 || channel >= kChannelCount) return nullptr;
   return &channels_[static_cast<std::size_t>(channel)];
@@ -97,6 +127,7 @@ std::int64_t FileIndex::PositionAtTime(int channel, std::int32_t time) const {
   const Interval* in = IntervalAt(channel, time);
   if (!in) return kNoPosition;
   const auto& keys = channels_[static_cast<std::size_t>(channel)].keys;
+  if (in->lastKey >= keys.size()) return kNoPosition;  // intervals without records
   const auto first = keys.begin() + in->firstKey, end = keys.begin() + in->lastKey + 1;
   const auto k = std::lower_bound(first, end, time,
                                   [](const Key& key, std::int32_t t) { return key.time < t; });

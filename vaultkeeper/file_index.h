@@ -33,6 +33,11 @@ class FileIndex {
 
   static std::shared_ptr<const FileIndex> Build(std::string path, FileScan scan,
                                                 const std::vector<SideSpan>& spans);
+  // The intervals as the side file tells them, while the file itself is still being read: its
+  // spans of a channel joined where the gap between them is not one that splits an interval.
+  // It holds no records, so it answers no position.
+  static std::shared_ptr<const FileIndex> FromSideSpans(std::string path, RecordLayout layout,
+                                                        const std::vector<SideSpan>& spans);
 
   const std::string& Path() const { return path_; }
   RecordLayout Layout() const { return scan_.layout; }

@@ -191,7 +191,8 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
   return chosen;
 }
 
-FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
+FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
+                             const std::atomic<bool>* cancel) {
   FileScan scan;
   auto lists = std::make_shared<std::array<std::vector<VideoEntry>, kChannelCount>>();
   scan.layout = layout;
@@ -200,7 +201,9 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
   const std::size_t headerSize = VideoHeaderSize(layout);
   int blockChannel = -1;  // long layout: the channel of the block being read
   std::uint64_t q = 0;
+  std::uint32_t records = 0;
   while (q < w.size_ && w.size_ - q >= 8) {
+    if (cancel && (++records & 4095u) == 0 && cancel->load(std::memory_order_relaxed)) break;
     bool known = false;
     const auto l = w.Step(q, &known);
     if (!l) {
