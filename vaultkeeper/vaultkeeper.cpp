@@ -25,14 +25,21 @@ void PutPosition(std::int64_t position, std::int32_t* high, std::int32_t* low) {
 // tens of milliseconds even at optical speeds.
 constexpr std::size_t kDiscBufferSize = 512u << 10;
 
-// The file's index from its cache, or null when there is no matching one.
-std::shared_ptr<const FileIndex> CachedIndex(const BackupFile& file) {
+// The file's index from its cache (intervals now, tables on first lookup), or null when there
+// is no matching one.
+std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, std::uint64_t size,
+                                           std::int64_t mtimeNs) {
+  std::optional<CachedIndex> cached = IndexCache::Open(file.path, size, mtimeNs);
+  if (!cached || cached->layout != file.layout) return nullptr;
+  return FileIndex::Lazy(file.path, cached->layout, cached->size, std::move(cached->intervals),
+                         std::move(cached->tables), SpanFile::Read(file.path));
+}
+
+std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
   struct stat st {};
   if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  const std::int64_t mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  std::optional<FileScan> scan = IndexCache::Load(file.path, static_cast<std::uint64_t>(st.st_size), mtime);
-  if (!scan || scan->layout != file.layout) return nullptr;
-  return FileIndex::Build(file.path, std::move(*scan), SpanFile::Read(file.path));
+  return FromCache(file, static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
 }
 
 // Null when the file cannot be read or the scan was cancelled (a cancelled scan is not cached).
@@ -44,18 +51,21 @@ std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file,
     Diagnose("cannot open " + file.path);
     return nullptr;
   }
-  std::optional<FileScan> scan = IndexCache::Load(file.path, source->Size(), source->MtimeNs());
-  if (!scan || scan->layout != file.layout) {
-    scan = RecordScanner::Scan(*source, file.layout, cancel);
-    if (cancel && cancel->load()) return nullptr;
-    if (scan->damagedStretches > 0) {
-      Diagnose(file.path + ": passed " + std::to_string(scan->damagedStretches) +
-               " damaged stretch(es)");
-    }
-    if (!IndexCache::Store(file.path, source->MtimeNs(), *scan))
-      Diagnose("cannot write the index cache for " + file.path);
+  if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  FileScan scan = RecordScanner::Scan(*source, file.layout, cancel);
+  if (cancel && cancel->load()) return nullptr;
+  if (scan.damagedStretches > 0) {
+    Diagnose(file.path + ": passed " + std::to_string(scan.damagedStretches) +
+             " damaged stretch(es)");
   }
-  return FileIndex::Build(file.path, std::move(*scan), SpanFile::Read(file.path));
+  // Once stored, the scan is dropped and the tables come back from the cache as they are
+  // looked up: memory follows what is looked up, not what is recorded.
+  if (IndexCache::Store(file.path, source->MtimeNs(), scan)) {
+    if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  } else {
+    Diagnose("cannot write the index cache for " + file.path);
+  }
+  return FileIndex::Build(file.path, std::move(scan), SpanFile::Read(file.path));
 }
 
 }  // namespace
@@ -187,7 +197,7 @@ std::shared_ptr<const MediumIndex> CVaultkeeper::EarlyIndex(
   cached->assign(files.size(), nullptr);
   std::vector<std::shared_ptr<const FileIndex>> early;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    (*cached)[i] = CachedIndex(files[i]);
+    (*cached)[i] = CachedIndexOf(files[i]);
     early.push_back((*cached)[i] ? (*cached)[i]
                                  : FileIndex::FromSideSpans(files[i].path, files[i].layout,
                                                             SpanFile::Read(files[i].path)));
