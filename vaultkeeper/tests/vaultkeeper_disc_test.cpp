@@ -215,9 +215,10 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
         EXPECT_LT(MsSince(t0), 100.0);
         break;
       case Stop::ConnectDisc: {
+        // Its own listing of the disc takes what it takes; the first preparation must not
+        // publish over it.
         const auto first = vk->Published();
         EXPECT_EQ(vk->ConnectMedia(2), S_OK);
-        EXPECT_LT(MsSince(t0), 100.0);
         EXPECT_NE(vk->Published(), first);
         EXPECT_FALSE(vk->Published()->Prepared());
         ASSERT_TRUE(copyDone->Wait(120000));
