@@ -249,9 +249,9 @@ int main(int argc, char** argv) {
   std::printf("cold scan            %7.3f s  %6.2f GB/s  %6.1f M records/s  (%.2f x cat)\n", cold,
               gb / cold, records / cold / 1e6, cat / cold);
   std::printf("RSS before connect   %7.1f MB\n", rssBefore);
-  std::printf("warm connect 1 h     %7.1f ms  (%.1f ms CPU, all threads)  RSS %.1f MB\n", warm1 * 1e3,
+  std::printf("warm connect 1 h     %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB\n", warm1 * 1e3,
               warm1Cpu * 1e3, rss1);
-  std::printf("warm connect %2d h    %7.1f ms  (%.1f ms CPU, all threads)  RSS %.1f MB\n", hours,
+  std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB\n", hours,
               warm * 1e3, warmCpu * 1e3, rssConnected);
   std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded)\n",
               firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
