@@ -229,6 +229,7 @@ void CVaultkeeper::Prepare(Preparation* p, int mediaIndex, const std::vector<Bac
   }
   std::erase(indexes, nullptr);
   std::shared_ptr<const MediumIndex> medium = MediumIndex::Build(mediaIndex, std::move(indexes));
+  const std::int32_t recordDate = medium->RecordDate();
   {
     // Checked under the publishing lock: a disconnect that cancelled us publishes after the
     // join, so a cancelled preparation never publishes.
@@ -236,6 +237,7 @@ void CVaultkeeper::Prepare(Preparation* p, int mediaIndex, const std::vector<Bac
     if (p->cancel.load()) return;
     std::swap(medium_, medium);
   }
+  TakeDateContext(recordDate);  // for a disc whose files had neither cache nor side file
   if (auto copyDone = NamedEvent::Open("COPY_DONE")) copyDone->Set();
 }
 
