@@ -246,16 +246,18 @@ int main(int argc, char** argv) {
   const double previous = Seconds(t0, Clock::now()) / calls;
 
   std::printf("cat to /dev/null     %7.3f s  %6.2f GB/s  %6.1f M records/s\n", cat, gb / cat, records / cat / 1e6);
-  std::printf("cold scan            %7.3f s  %6.2f GB/s  %6.1f M records/s  (%.2f x cat)\n", cold,
-              gb / cold, records / cold / 1e6, cat / cold);
+  std::printf("cold scan            %7.3f s  %6.2f GB/s  %6.1f M records/s  (%.2f x cat; goal >= 1.0)\n",
+              cold, gb / cold, records / cold / 1e6, cat / cold);
   std::printf("RSS before connect   %7.1f MB\n", rssBefore);
   std::printf("warm connect 1 h     %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB\n", warm1 * 1e3,
               warm1Cpu * 1e3, rss1);
-  std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB\n", hours,
-              warm * 1e3, warmCpu * 1e3, rssConnected);
-  std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded)\n",
+  std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB"
+              "  (goals < 50 ms, < 50 ms, < 64 MB)\n",
+              hours, warm * 1e3, warmCpu * 1e3, rssConnected);
+  std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded; goal < 20 ms)\n",
               firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
   std::printf("RSS after lookups    %7.1f MB\n", RssMb());
+  std::printf("later lookups, goal < 1 us:\n");
   std::printf("GetPositionAtTime    %7.3f us\n", at * 1e6);
   std::printf("GetNextPosition      %7.3f us\n", next * 1e6);
   std::printf("GetPreviousPosition  %7.3f us   (%lld)\n", previous * 1e6, static_cast<long long>(sink & 1));
