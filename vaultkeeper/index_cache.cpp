@@ -173,6 +173,38 @@ void Put(std::vector<std::uint8_t>* out, const T& v) {
   std::memcpy(out->data() + at, &v, sizeof v);
 }
 
+// Sums bytes fed in pieces of any size (the check sum takes whole steps but for the last).
+class StreamSum {
+ public:
+  explicit StreamSum(std::size_t total) : sum_(total) {}
+  void Feed(const void* data, std::size_t n) {
+    if (n == 0) return;  // an empty array may have no address
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (carried_ > 0) {
+      const std::size_t take = std::min(CheckSum::kStep - carried_, n);
+      std::memcpy(carry_ + carried_, p, take);
+      carried_ += take, p += take, n -= take;
+      if (carried_ < CheckSum::kStep) return;
+      sum_.Add(carry_, CheckSum::kStep);
+      carried_ = 0;
+    }
+    const std::size_t whole = n - n % CheckSum::kStep;
+    sum_.Add(p, whole);
+    std::memcpy(carry_, p + whole, n - whole);
+    carried_ = n - whole;
+  }
+  std::uint64_t Value() {
+    sum_.Add(carry_, carried_);
+    carried_ = 0;
+    return sum_.Value();
+  }
+
+ private:
+  CheckSum sum_;
+  std::uint8_t carry_[CheckSum::kStep];
+  std::size_t carried_ = 0;
+};
+
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {
@@ -302,36 +334,39 @@ std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uin
 }
 
 bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan) {
-  // The tables of each channel as they will lie in the file, with their sums.
-  std::vector<std::vector<std::uint8_t>> tables(kChannelCount);
+  // Each channel's tables are written from where they lie, in the file's order: the pieces
+  // of one channel are summed as one.
+  struct Piece {
+    const void* data;
+    std::size_t bytes;
+  };
+  static constexpr std::uint8_t kZeros[8] = {};
   std::vector<FileIndex::ChannelBuild> built(kChannelCount);
+  std::vector<std::array<Piece, 5>> pieces(kChannelCount);
   ChannelHead channels[kChannelCount] = {};
   std::uint64_t intervals = 0;
   for (int ch = 0; ch < kChannelCount; ++ch) {
     const auto video = scan.channels[static_cast<std::size_t>(ch)];
     FileIndex::ChannelBuild& b = built[static_cast<std::size_t>(ch)];
     b = FileIndex::BuildChannel(video);
-    std::vector<std::uint8_t>& t = tables[static_cast<std::size_t>(ch)];
-    t.assign(static_cast<std::size_t>(TablesBytes(video.size(), b.keys.size())), 0);
-    std::uint8_t* at = t.data();
-    auto copy = [&at](const void* p, std::size_t n) {
-      if (n) std::memcpy(at, p, n);
-      at += n;
-    };
-    copy(video.data(), video.size_bytes());
-    copy(b.keys.data(), b.keys.size() * sizeof(FileIndex::Key));
-    copy(b.keyPrefixMax.data(), b.keyPrefixMax.size() * 4);
-    copy(b.keySuffixMin.data(), b.keySuffixMin.size() * 4);
-    channels[ch] = {video.size(), b.keys.size(), b.intervals.size(), 0, CheckSum(t.data(), t.size()).Value()};
+    const std::size_t used = video.size_bytes() + b.keys.size() * (sizeof(FileIndex::Key) + 8);
+    const std::uint64_t total = TablesBytes(video.size(), b.keys.size());
+    auto& p = pieces[static_cast<std::size_t>(ch)];
+    p = {Piece{video.data(), video.size_bytes()}, Piece{b.keys.data(), b.keys.size() * sizeof(FileIndex::Key)},
+         Piece{b.keyPrefixMax.data(), b.keyPrefixMax.size() * 4}, Piece{b.keySuffixMin.data(), b.keySuffixMin.size() * 4},
+         Piece{kZeros, static_cast<std::size_t>(total - used)}};
+    StreamSum sum(static_cast<std::size_t>(total));
+    for (const Piece& q : p) sum.Feed(q.data, q.bytes);
+    channels[ch] = {video.size(), b.keys.size(), b.intervals.size(), 0, sum.Value()};
     intervals += b.intervals.size();
   }
   std::vector<std::uint8_t> head;
   const std::uint64_t headBytes = HeadBytes(backupPath.size(), intervals);
   head.reserve(static_cast<std::size_t>(headBytes + 8));
   std::uint64_t offset = headBytes + 8;
-  for (int ch = 0; ch < kChannelCount; ++ch) {
-    channels[ch].tablesOffset = offset;
-    offset += tables[static_cast<std::size_t>(ch)].size();
+  for (ChannelHead& c : channels) {
+    c.tablesOffset = offset;
+    offset += TablesBytes(c.videoCount, c.keyCount);
   }
   Head h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -358,7 +393,8 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, head.data(), head.size());
-  for (const auto& t : tables) ok = ok && WriteAll(fd, t.data(), t.size());
+  for (const auto& p : pieces)
+    for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
   ok = ::close(fd) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
     std::remove(temp.c_str());

@@ -66,6 +66,11 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
     bufferLength_ += static_cast<std::size_t>(got);
   }
   if (bufferLength_ < n) return nullptr;  // the file shrank or cannot be read
+  // A scan asks the system for the next pieces now, so that reading them overlaps parsing
+  // this one (a probe reads too little to gain).
+  if (bufferSize_ > kProbeBufferSize && bufferLength_ == bufferSize_)
+    ::posix_fadvise(fd_, static_cast<off_t>(offset + bufferLength_), static_cast<off_t>(2 * bufferSize_),
+                    POSIX_FADV_WILLNEED);
   return buffer_.data();
 }
 

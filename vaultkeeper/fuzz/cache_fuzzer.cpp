@@ -27,8 +27,9 @@
 
 namespace korvelle::vault {
 
-// The fuzzer links no medium locator: diagnostics go nowhere.
-void Diagnose(const std::string&) {}
+// The fuzzer links no medium locator: diagnostics are only counted.
+int g_diagnostics = 0;
+void Diagnose(const std::string&) { ++g_diagnostics; }
 
 namespace {
 
@@ -165,6 +166,7 @@ void RoundTrip(std::span<const std::uint8_t> file, RecordLayout layout, std::uin
   if (!cached) Broken("own cache rejected", 0);
   const auto loaded = FileIndex::Lazy(kBackupPath, cached->layout, cached->size,
                                       std::move(cached->intervals), std::move(cached->tables), {});
+  g_diagnostics = 0;
   for (int ch = 0; ch < kChannelCount; ++ch) {
     const auto& a = built->Intervals(ch);
     const auto& b = loaded->Intervals(ch);
@@ -183,6 +185,8 @@ void RoundTrip(std::span<const std::uint8_t> file, RecordLayout layout, std::uin
         Broken("answer differs after the round trip", p);
     }
   }
+  // Every table came from the cache itself (a failed sum would have asked for a rescan).
+  if (g_diagnostics != 0) Broken("own tables rejected", g_diagnostics);
   std::ifstream in(IndexCache::FileFor(kBackupPath), std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return;

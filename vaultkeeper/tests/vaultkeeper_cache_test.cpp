@@ -130,6 +130,10 @@ TEST(VaultkeeperCache, AnswersEqualAFreshScanWhateverStateTheCacheIsIn) {
         auto vk = NewVaultkeeper();
         ASSERT_EQ(vk->ConnectMedia(0), S_OK);
         EXPECT_EQ(Answers(vk.Get(), m, layout), want);
+        // A valid cache answers from its own tables, never by scanning again.
+        if (d.damage == kDamages[0].damage) {
+          EXPECT_EQ(LastDiagnostic().find("scanning again"), std::string::npos) << LastDiagnostic();
+        }
       }
       // Damaged between the connect and the first lookup: the tables are read then.
       ColdAnswers(m, layout);
