@@ -1,10 +1,10 @@
 #include "vaultkeeper/vaultkeeper.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <algorithm>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <ctime>
 #include <thread>
