@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,59 +17,19 @@
 #include <new>
 #include <vector>
 
+#include "vaultkeeper/index_cache_format.h"
+#include "vaultkeeper/medium_locator.h"
+
 namespace korvelle::vault {
 namespace {
 
-// Cached arrays are read and summed in pieces of this size (a multiple of the sum's step).
-constexpr std::size_t kReadPiece = 256u << 10;
-
-constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 3};
+using namespace cachefile;
 
 std::uint64_t Fnv1a(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (const unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
   return h;
 }
-
-// Check sum of 64-bit words in eight independent lanes of running sums and sums of sums (the
-// second makes it depend on the order), cheap enough to run over every cached array at each
-// warm connect. It guards against damage, not against forgery. Fed in pieces, every piece but
-// the last a multiple of kStep bytes, so that a load sums what it has just read while it is
-// still in the processor's cache.
-class CheckSum {
- public:
-  static constexpr std::size_t kStep = 64;
-  explicit CheckSum(std::size_t total) : total_(total) {}
-  CheckSum(const void* p, std::size_t n) : total_(n) { Add(p, n); }
-
-  void Add(const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::size_t i = 0;
-    for (; i + kStep <= n; i += kStep) {
-      for (std::size_t k = 0; k < kStep / 8; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i + 8 * k, 8);
-        a_[k] += w;
-        b_[k] += a_[k];
-      }
-    }
-    for (; i < n; ++i) tail_ = (tail_ ^ p[i]) * 0x100000001b3ull;
-  }
-  std::uint64_t Value() const {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ total_;
-    for (std::size_t k = 0; k < kStep / 8; ++k) {
-      h = (h ^ a_[k]) * 0xff51afd7ed558ccdull;
-      h = (h ^ b_[k]) * 0xff51afd7ed558ccdull;
-    }
-    h = (h ^ tail_) * 0xff51afd7ed558ccdull;
-    return h ^ (h >> 29);
-  }
-
- private:
-  std::uint64_t a_[kStep / 8] = {}, b_[kStep / 8] = {};
-  std::uint64_t tail_ = 0xcbf29ce484222325ull;
-  std::size_t total_;
-};
 
 // The block that a load reads the cached arrays into, not filled first: every byte of it is
 // read from the file. A large one is a mapping of its own, aligned so that the system may back
@@ -95,38 +56,165 @@ std::shared_ptr<std::byte> NewBlock(std::size_t bytes) {
                                     std::default_delete<std::byte[]>());
 }
 
-void PutBytes(std::vector<std::uint8_t>* out, const void* p, std::size_t n) {
-  const std::size_t at = out->size();
-  out->resize(at + n);
-  if (n) std::memcpy(out->data() + at, p, n);
-}
-template <class T>
-void Put(std::vector<std::uint8_t>* out, const T& v) {
-  PutBytes(out, &v, sizeof v);
+bool ReadAt(int fd, void* out, std::size_t n, std::uint64_t at) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, static_cast<std::uint8_t*>(out) + got, n - got,
+                              static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
 }
 
-class Reader {
+class Fd {
  public:
-  Reader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-  template <class T>
-  bool Get(T* v) {
-    if (n_ - at_ < sizeof *v) return false;
-    std::memcpy(v, p_ + at_, sizeof *v);
-    at_ += sizeof *v;
-    return true;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  bool Bytes(void* out, std::size_t n) {
-    if (n_ - at_ < n) return false;
-    if (n) std::memcpy(out, p_ + at_, n);
-    at_ += n;
-    return true;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A regular file's size, or nothing.
+std::optional<std::uint64_t> SizeOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+struct Place {
+  std::uint64_t video = 0, keys = 0, offset = 0, sum = 0;
+};
+
+// The tables of a channel laid out in `block` as the format says (sizes checked by the caller).
+std::shared_ptr<const FileIndex::Tables> TablesIn(std::shared_ptr<const void> storage,
+                                                  const std::byte* block, const Place& p) {
+  auto t = std::make_shared<FileIndex::Tables>();
+  const std::byte* at = block;
+  t->video = {std::launder(reinterpret_cast<const VideoEntry*>(at)), static_cast<std::size_t>(p.video)};
+  at += p.video * sizeof(VideoEntry);
+  t->keys = {std::launder(reinterpret_cast<const FileIndex::Key*>(at)), static_cast<std::size_t>(p.keys)};
+  at += p.keys * sizeof(FileIndex::Key);
+  t->keyPrefixMax = {std::launder(reinterpret_cast<const std::int32_t*>(at)), static_cast<std::size_t>(p.keys)};
+  at += p.keys * 4;
+  t->keySuffixMin = {std::launder(reinterpret_cast<const std::int32_t*>(at)), static_cast<std::size_t>(p.keys)};
+  t->storage = std::move(storage);
+  return t;
+}
+
+// A channel's tables from the cache file, read in one go when first asked for. The file is
+// opened again by name and its size and the tables' sum checked, so a cache replaced or cut
+// short since the connect is noticed; the backup file is then scanned again.
+class CacheTables final : public FileIndex::TableSource {
+ public:
+  CacheTables(std::string cachePath, std::uint64_t fileBytes, std::array<Place, kChannelCount> places,
+              std::string backupPath, RecordLayout layout, std::uint64_t size, std::int64_t mtimeNs)
+      : cachePath_(std::move(cachePath)), fileBytes_(fileBytes), places_(places),
+        backupPath_(std::move(backupPath)), layout_(layout), size_(size), mtimeNs_(mtimeNs) {}
+
+  std::shared_ptr<const FileIndex::Tables> Load(int channel) const override {
+    if (auto t = FromCache(channel)) return t;
+    Diagnose("the index cache of " + backupPath_ + " changed or cannot be read: scanning again");
+    return Rescan(channel);
   }
 
  private:
-  const std::uint8_t* p_;
-  std::size_t n_;
-  std::size_t at_ = 0;
+  std::shared_ptr<const FileIndex::Tables> FromCache(int channel) const {
+    const Place& p = places_[static_cast<std::size_t>(channel)];
+    const Fd fd(::open(cachePath_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || SizeOf(fd.get()) != fileBytes_) return nullptr;
+    const std::uint64_t bytes = TablesBytes(p.video, p.keys);
+    std::shared_ptr<std::byte> block = NewBlock(static_cast<std::size_t>(bytes));
+    if (!ReadAt(fd.get(), block.get(), static_cast<std::size_t>(bytes), p.offset) ||
+        CheckSum(block.get(), static_cast<std::size_t>(bytes)).Value() != p.sum)
+      return nullptr;
+    const std::byte* data = block.get();
+    return TablesIn(std::move(block), data, p);
+  }
+
+  std::shared_ptr<const FileIndex::Tables> Rescan(int channel) const {
+    auto source = FileSource::Open(backupPath_);
+    if (!source || source->Size() != size_ || source->MtimeNs() != mtimeNs_) return nullptr;
+    auto scan = std::make_shared<FileScan>(RecordScanner::Scan(*source, layout_));
+    const auto video = scan->channels[static_cast<std::size_t>(channel)];
+    auto built = std::make_shared<FileIndex::ChannelBuild>(FileIndex::BuildChannel(video));
+    const Place& p = places_[static_cast<std::size_t>(channel)];
+    if (video.size() != p.video || built->keys.size() != p.keys) return nullptr;
+    auto t = std::make_shared<FileIndex::Tables>();
+    t->video = video;
+    t->keys = built->keys;
+    t->keyPrefixMax = built->keyPrefixMax;
+    t->keySuffixMin = built->keySuffixMin;
+    t->storage = std::make_shared<std::pair<std::shared_ptr<FileScan>, std::shared_ptr<FileIndex::ChannelBuild>>>(
+        std::move(scan), std::move(built));
+    return t;
+  }
+
+  std::string cachePath_;
+  std::uint64_t fileBytes_;
+  std::array<Place, kChannelCount> places_;
+  std::string backupPath_;
+  RecordLayout layout_;
+  std::uint64_t size_;
+  std::int64_t mtimeNs_;
 };
+
+template <class T>
+void Put(std::vector<std::uint8_t>* out, const T& v) {
+  const std::size_t at = out->size();
+  out->resize(at + sizeof v);
+  std::memcpy(out->data() + at, &v, sizeof v);
+}
+
+// Sums bytes fed in pieces of any size (the check sum takes whole steps but for the last).
+class StreamSum {
+ public:
+  explicit StreamSum(std::size_t total) : sum_(total) {}
+  void Feed(const void* data, std::size_t n) {
+    if (n == 0) return;  // an empty array may have no address
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (carried_ > 0) {
+      const std::size_t take = std::min(CheckSum::kStep - carried_, n);
+      std::memcpy(carry_ + carried_, p, take);
+      carried_ += take, p += take, n -= take;
+      if (carried_ < CheckSum::kStep) return;
+      sum_.Add(carry_, CheckSum::kStep);
+      carried_ = 0;
+    }
+    const std::size_t whole = n - n % CheckSum::kStep;
+    sum_.Add(p, whole);
+    std::memcpy(carry_, p + whole, n - whole);
+    carried_ = n - whole;
+  }
+  std::uint64_t Value() {
+    sum_.Add(carry_, carried_);
+    carried_ = 0;
+    return sum_.Value();
+  }
+
+ private:
+  CheckSum sum_;
+  std::uint8_t carry_[CheckSum::kStep];
+  std::size_t carried_ = 0;
+};
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::write(fd, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -149,127 +237,165 @@ std::string IndexCache::FileFor(const std::string& backupPath) {
   return Folder() + "/" + name;
 }
 
+std::optional<CachedIndex> IndexCache::Open(const std::string& backupPath, std::uint64_t size,
+                                            std::int64_t mtimeNs) {
+  return OpenFile(FileFor(backupPath), backupPath, size, mtimeNs);
+}
+
+std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
+                                                const std::string& backupPath, std::uint64_t size,
+                                                std::int64_t mtimeNs) {
+  const Fd fd(::open(cachePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  const auto fileBytes = SizeOf(fd.get());
+  constexpr std::uint64_t kFixed = sizeof(Head) + sizeof(ChannelHead) * kChannelCount;
+  if (!fileBytes || *fileBytes < kFixed + 8) return std::nullopt;
+  // One read holds the head and intervals of a usual file.
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(*fileBytes, 64u << 10)));
+  if (!ReadAt(fd.get(), head.data(), head.size(), 0)) return std::nullopt;
+  Head h;
+  std::memcpy(&h, head.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.layout > 1 || h.size != size ||
+      h.mtimeNs != mtimeNs || h.pathLength != backupPath.size())
+    return std::nullopt;
+  ChannelHead channels[kChannelCount];
+  std::memcpy(channels, head.data() + sizeof(Head), sizeof channels);
+  std::uint64_t intervals = 0;
+  for (const ChannelHead& c : channels) {
+    // Each bound keeps the sums below far from overflow.
+    if (c.videoCount > *fileBytes / sizeof(VideoEntry) || c.keyCount > c.videoCount ||
+        c.intervalCount > c.keyCount)
+      return std::nullopt;
+    intervals += c.intervalCount;
+  }
+  const std::uint64_t headBytes = HeadBytes(h.pathLength, intervals);
+  if (headBytes + 8 > *fileBytes) return std::nullopt;
+  if (head.size() < headBytes + 8) {
+    const std::size_t had = head.size();
+    head.resize(static_cast<std::size_t>(headBytes + 8));
+    if (!ReadAt(fd.get(), head.data() + had, head.size() - had, had)) return std::nullopt;
+  }
+  std::uint64_t headSum = 0;
+  std::memcpy(&headSum, head.data() + headBytes, 8);
+  if (headSum != CheckSum(head.data(), static_cast<std::size_t>(headBytes)).Value() ||
+      std::memcmp(head.data() + kFixed, backupPath.data(), backupPath.size()) != 0)
+    return std::nullopt;
+
+  CachedIndex cached;
+  cached.layout = h.layout == 0 ? RecordLayout::Long : RecordLayout::Short;
+  cached.size = h.size;
+  cached.damagedStretches = h.damagedStretches;
+  std::array<Place, kChannelCount> places;
+  const std::uint8_t* at = head.data() + kFixed + Pad8(h.pathLength);
+  std::uint64_t offset = headBytes + 8;
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    const ChannelHead& c = channels[ch];
+    auto& list = cached.intervals[static_cast<std::size_t>(ch)];
+    list.reserve(static_cast<std::size_t>(c.intervalCount));
+    for (std::uint64_t i = 0; i < c.intervalCount; ++i, at += sizeof(CachedInterval)) {
+      CachedInterval ci;
+      std::memcpy(&ci, at, sizeof ci);
+      if (ci.start > ci.end || ci.firstKey > ci.lastKey || ci.lastKey >= c.keyCount ||
+          (!list.empty() && ci.start < list.back().start))
+        return std::nullopt;
+      FileIndex::Interval in;
+      in.start = ci.start, in.end = ci.end, in.firstKey = ci.firstKey, in.lastKey = ci.lastKey;
+      list.push_back(in);
+    }
+    if (c.tablesOffset != offset) return std::nullopt;
+    places[static_cast<std::size_t>(ch)] = {c.videoCount, c.keyCount, c.tablesOffset, c.tablesSum};
+    offset += TablesBytes(c.videoCount, c.keyCount);
+    if (offset > *fileBytes) return std::nullopt;
+  }
+  // Exactly the tables the counts announce: a file cut short is caught here, before use.
+  if (offset != *fileBytes) return std::nullopt;
+  cached.tables = std::make_shared<CacheTables>(cachePath, *fileBytes, places, backupPath,
+                                                cached.layout, size, mtimeNs);
+  return cached;
+}
+
 std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uint64_t size,
                                          std::int64_t mtimeNs) {
-  const int fd = ::open(FileFor(backupPath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<FileScan> result;
-  std::uint64_t at = 0;
-  // Reads straight into the destination: the arrays are the bulk of the file.
-  auto read = [&](void* out, std::size_t n) {
-    std::size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::pread(fd, static_cast<std::uint8_t*>(out) + got, n - got,
-                                static_cast<off_t>(at + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      got += static_cast<std::size_t>(r);
-    }
-    at += n;
-    return true;
-  };
-  const std::size_t fixed = 8 + 4 + 8 + 8 + 4;
-  std::vector<std::uint8_t> head(fixed);
-  if (read(head.data(), fixed)) {
-    std::uint32_t pathLength = 0;
-    std::memcpy(&pathLength, head.data() + 28, 4);
-    const std::size_t rest = pathLength + 4 + 8 * kChannelCount;
-    if (pathLength == backupPath.size()) {
-      head.resize(fixed + rest);
-      std::uint64_t headSum = 0;
-      if (read(head.data() + fixed, rest) && read(&headSum, 8) &&
-          headSum == CheckSum(head.data(), head.size()).Value()) {
-        Reader r(head.data(), head.size());
-        char magic[8];
-        std::uint32_t layout = 0;
-        std::uint64_t storedSize = 0;
-        std::int64_t storedMtime = 0;
-        std::string path(pathLength, '\0');
-        FileScan scan;
-        std::uint64_t counts[kChannelCount];
-        bool ok = r.Bytes(magic, 8) && std::memcmp(magic, kMagic, 8) == 0 && r.Get(&layout) &&
-                  r.Get(&storedSize) && r.Get(&storedMtime) && r.Get(&pathLength) &&
-                  r.Bytes(path.data(), pathLength) && r.Get(&scan.damagedStretches) &&
-                  layout <= 1 && storedSize == size && storedMtime == mtimeNs && path == backupPath;
-        std::uint64_t entries = 0;
-        for (auto& c : counts) {
-          ok = ok && r.Get(&c) && c <= size / 8;
-          entries += ok ? c : 0;
-        }
-        // The file holds exactly the arrays the counts announce, each with its check sum.
-        struct stat st {};
-        ok = ok && ::fstat(fd, &st) == 0 &&
-             static_cast<std::uint64_t>(st.st_size) ==
-                 at + entries * sizeof(VideoEntry) + 8 * kChannelCount;
-        // One block for all channels.
-        std::shared_ptr<std::byte> block;
-        if (ok) block = NewBlock(static_cast<std::size_t>(entries) * sizeof(VideoEntry));
-        std::size_t used = 0;
-        for (int ch = 0; ok && ch < kChannelCount; ++ch) {
-          const auto count = static_cast<std::size_t>(counts[ch]);
-          const std::size_t n = count * sizeof(VideoEntry);
-          std::byte* data = block.get() + used;
-          CheckSum sum(n);
-          for (std::size_t done = 0; ok && done < n;) {
-            const std::size_t piece = std::min(n - done, kReadPiece);
-            ok = read(data + done, piece);
-            sum.Add(data + done, piece);
-            done += piece;
-          }
-          std::uint64_t stored = 0;
-          ok = ok && read(&stored, 8) && stored == sum.Value();
-          scan.channels[static_cast<std::size_t>(ch)] =
-              std::span<const VideoEntry>(std::launder(reinterpret_cast<const VideoEntry*>(data)), count);
-          used += n;
-        }
-        if (ok) {
-          scan.storage = std::move(block);
-          scan.layout = layout == 0 ? RecordLayout::Long : RecordLayout::Short;
-          scan.size = storedSize;
-          result = std::move(scan);
-        }
-      }
-    }
+  auto cached = Open(backupPath, size, mtimeNs);
+  if (!cached) return std::nullopt;
+  FileScan scan;
+  scan.layout = cached->layout;
+  scan.size = cached->size;
+  scan.damagedStretches = cached->damagedStretches;
+  auto held = std::make_shared<std::vector<std::shared_ptr<const FileIndex::Tables>>>();
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    auto t = cached->tables->Load(ch);
+    if (!t) return std::nullopt;
+    scan.channels[static_cast<std::size_t>(ch)] = t->video;
+    held->push_back(std::move(t));
   }
-  ::close(fd);
-  return result;
+  scan.storage = std::move(held);
+  return scan;
 }
 
 bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan) {
-  std::vector<std::uint8_t> out;
-  std::size_t entries = 0;
-  for (const auto& v : scan.channels) entries += v.size();
-  out.reserve(128 + backupPath.size() + entries * sizeof(VideoEntry));
-  PutBytes(&out, kMagic, sizeof kMagic);
-  Put(&out, static_cast<std::uint32_t>(scan.layout == RecordLayout::Long ? 0 : 1));
-  Put(&out, scan.size);
-  Put(&out, mtimeNs);
-  Put(&out, static_cast<std::uint32_t>(backupPath.size()));
-  PutBytes(&out, backupPath.data(), backupPath.size());
-  Put(&out, scan.damagedStretches);
-  for (const auto& v : scan.channels) Put(&out, static_cast<std::uint64_t>(v.size()));
-  Put(&out, CheckSum(out.data(), out.size()).Value());
-  // Each array with its own check sum, so that a load reads it in place.
-  for (const auto& v : scan.channels) {
-    const std::size_t n = v.size() * sizeof(VideoEntry);
-    PutBytes(&out, v.data(), n);
-    Put(&out, CheckSum(v.data(), n).Value());
+  // Each channel's tables are written from where they lie, in the file's order: the pieces
+  // of one channel are summed as one.
+  struct Piece {
+    const void* data;
+    std::size_t bytes;
+  };
+  static constexpr std::uint8_t kZeros[8] = {};
+  std::vector<FileIndex::ChannelBuild> built(kChannelCount);
+  std::vector<std::array<Piece, 5>> pieces(kChannelCount);
+  ChannelHead channels[kChannelCount] = {};
+  std::uint64_t intervals = 0;
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    const auto video = scan.channels[static_cast<std::size_t>(ch)];
+    FileIndex::ChannelBuild& b = built[static_cast<std::size_t>(ch)];
+    b = FileIndex::BuildChannel(video);
+    const std::size_t used = video.size_bytes() + b.keys.size() * (sizeof(FileIndex::Key) + 8);
+    const std::uint64_t total = TablesBytes(video.size(), b.keys.size());
+    auto& p = pieces[static_cast<std::size_t>(ch)];
+    p = {Piece{video.data(), video.size_bytes()}, Piece{b.keys.data(), b.keys.size() * sizeof(FileIndex::Key)},
+         Piece{b.keyPrefixMax.data(), b.keyPrefixMax.size() * 4}, Piece{b.keySuffixMin.data(), b.keySuffixMin.size() * 4},
+         Piece{kZeros, static_cast<std::size_t>(total - used)}};
+    StreamSum sum(static_cast<std::size_t>(total));
+    for (const Piece& q : p) sum.Feed(q.data, q.bytes);
+    channels[ch] = {video.size(), b.keys.size(), b.intervals.size(), 0, sum.Value()};
+    intervals += b.intervals.size();
   }
+  std::vector<std::uint8_t> head;
+  const std::uint64_t headBytes = HeadBytes(backupPath.size(), intervals);
+  head.reserve(static_cast<std::size_t>(headBytes + 8));
+  std::uint64_t offset = headBytes + 8;
+  for (ChannelHead& c : channels) {
+    c.tablesOffset = offset;
+    offset += TablesBytes(c.videoCount, c.keyCount);
+  }
+  Head h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.layout = scan.layout == RecordLayout::Long ? 0 : 1;
+  h.damagedStretches = scan.damagedStretches;
+  h.size = scan.size;
+  h.mtimeNs = mtimeNs;
+  h.pathLength = static_cast<std::uint32_t>(backupPath.size());
+  Put(&head, h);
+  for (const ChannelHead& c : channels) Put(&head, c);
+  head.insert(head.end(), backupPath.begin(), backupPath.end());
+  head.resize(static_cast<std::size_t>(Pad8(head.size())), 0);
+  for (const FileIndex::ChannelBuild& b : built)
+    for (const FileIndex::Interval& in : b.intervals)
+      Put(&head, CachedInterval{in.start, in.end, in.firstKey, in.lastKey});
+  Put(&head, CheckSum(head.data(), head.size()).Value());
 
   std::error_code ec;
   std::filesystem::create_directories(Folder(), ec);
+  // A name of its own per writer: two processes, or two connects of one, may store at once.
+  static std::atomic<unsigned> serial{0};
   const std::string final = FileFor(backupPath);
-  const std::string temp = final + ".tmp" + std::to_string(::getpid());
+  const std::string temp = final + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial++);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t w = ::write(fd, out.data() + done, out.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<std::size_t>(w);
-  }
-  const bool ok = ::close(fd) == 0 && done == out.size();
+  bool ok = WriteAll(fd, head.data(), head.size());
+  for (const auto& p : pieces)
+    for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
+  ok = ::close(fd) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;

@@ -1,15 +1,29 @@
 #pragma once
-// Scans cached on disk, one file per backup file under $XDG_CACHE_HOME/korvelle/vaultkeeper,
-// named by a hash of the path and keyed inside by path, size and modification time. A cache
-// file that does not match (stale, another path, damaged, another version) reads as absent
-// and is replaced by the next store.
+// Built indexes cached on disk, one file per backup file under $XDG_CACHE_HOME/korvelle/
+// vaultkeeper, named by a hash of the path and keyed inside by path, size and modification
+// time (layout: index_cache_format.h). A connect reads only the head and the intervals; a
+// channel's per-frame tables are read, in one go, on its first lookup. A cache file that does
+// not match (stale, another path, damaged, cut short, another version) reads as absent and is
+// replaced by the next store.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "vaultkeeper/file_index.h"
 #include "vaultkeeper/record_scanner.h"
 
 namespace korvelle::vault {
+
+struct CachedIndex {
+  RecordLayout layout = RecordLayout::Long;
+  std::uint64_t size = 0;
+  std::uint32_t damagedStretches = 0;
+  std::array<std::vector<FileIndex::Interval>, kChannelCount> intervals;  // no letters
+  std::shared_ptr<const FileIndex::TableSource> tables;
+};
 
 class IndexCache {
  public:
@@ -17,9 +31,18 @@ class IndexCache {
   static std::string Folder();
   static std::string FileFor(const std::string& backupPath);
 
+  // The head and intervals of the cache of that file as it is now; its tables stay on disk.
+  static std::optional<CachedIndex> Open(const std::string& backupPath, std::uint64_t size,
+                                         std::int64_t mtimeNs);
+  // The same from the cache file at `cachePath` (tools and fuzzing).
+  static std::optional<CachedIndex> OpenFile(const std::string& cachePath,
+                                             const std::string& backupPath, std::uint64_t size,
+                                             std::int64_t mtimeNs);
+  // Every channel's video records as cached (reads all the tables).
   static std::optional<FileScan> Load(const std::string& backupPath, std::uint64_t size,
                                       std::int64_t mtimeNs);
-  // Written to a temporary name and renamed, so a reader never sees half a file.
+  // Indexes the scan and writes it to a temporary name, then renames it, so that a reader
+  // (another process connecting the same medium included) never sees half a file.
   static bool Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan);
 };
 

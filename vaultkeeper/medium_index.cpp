@@ -27,9 +27,10 @@ std::int64_t UtcDayStart(std::int64_t year, std::int64_t month, std::int64_t day
 std::int64_t UtcDayNumber(std::int64_t time) { return FloorDiv(time, kDay); }
 
 std::shared_ptr<const MediumIndex> MediumIndex::Build(
-    int mediaIndex, std::vector<std::shared_ptr<const FileIndex>> files) {
+    int mediaIndex, std::vector<std::shared_ptr<const FileIndex>> files, bool prepared) {
   auto m = std::make_shared<MediumIndex>();
   m->mediaIndex_ = mediaIndex;
+  m->prepared_ = prepared;
   m->files_ = std::move(files);
   m->dvrType_ = !m->files_.empty() && m->files_[0]->Layout() == RecordLayout::Short ? 2 : 1;
   m->channels_.resize(kChannelCount);

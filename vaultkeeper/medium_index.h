@@ -13,12 +13,15 @@ namespace korvelle::vault {
 
 class MediumIndex {
  public:
+  // `prepared`: the files' records are indexed, so positions may be answered. A medium that
+  // is still being prepared answers only the questions about days, times and files.
   static std::shared_ptr<const MediumIndex> Build(
-      int mediaIndex, std::vector<std::shared_ptr<const FileIndex>> files);
+      int mediaIndex, std::vector<std::shared_ptr<const FileIndex>> files, bool prepared = true);
 
   int MediaIndex() const { return mediaIndex_; }
   // 1 for the long layout, 2 for the short one.
   int DvrType() const { return dvrType_; }
+  bool Prepared() const { return prepared_; }
   const std::vector<std::shared_ptr<const FileIndex>>& Files() const { return files_; }
   const FileIndex* FileByPath(const std::string& path) const;
 
@@ -53,6 +56,7 @@ class MediumIndex {
 
   int mediaIndex_ = -1;
   int dvrType_ = 0;
+  bool prepared_ = true;
   std::vector<std::shared_ptr<const FileIndex>> files_;
   std::unordered_map<std::string, std::size_t> byPath_;
   std::vector<Channel> channels_;

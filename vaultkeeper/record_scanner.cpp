@@ -66,6 +66,11 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
     bufferLength_ += static_cast<std::size_t>(got);
   }
   if (bufferLength_ < n) return nullptr;  // the file shrank or cannot be read
+  // A scan asks the system for the next pieces now, so that reading them overlaps parsing
+  // this one (a probe reads too little to gain).
+  if (bufferSize_ > kProbeBufferSize && bufferLength_ == bufferSize_)
+    ::posix_fadvise(fd_, static_cast<off_t>(offset + bufferLength_), static_cast<off_t>(2 * bufferSize_),
+                    POSIX_FADV_WILLNEED);
   return buffer_.data();
 }
 
@@ -99,7 +104,8 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
   return chosen;
 }
 
-FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
+FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
+                             const std::atomic<bool>* cancel) {
   FileScan scan;
   auto lists = std::make_shared<std::array<std::vector<VideoEntry>, kChannelCount>>();
   scan.layout = layout;
@@ -108,7 +114,9 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
   const std::size_t headerSize = VideoHeaderSize(layout);
   int blockChannel = -1;  // long layout: the channel of the block being read
   std::uint64_t q = 0;
+  std::uint32_t records = 0;
   while (q < w.Size() && w.Size() - q >= 8) {
+    if (cancel && (++records & 4095u) == 0 && cancel->load(std::memory_order_relaxed)) break;
     bool known = false;
     const auto l = w.Step(q, &known);
     if (!l) {

@@ -6,6 +6,7 @@
 // length past the end, a truncated record, garbage) are passed by resynchronising on the next
 // pair of plausible headers; a damaged record is never listed.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,8 +101,10 @@ class RecordScanner {
  public:
   // The layout whose first records parse, or nothing when the data is not a backup file.
   static std::optional<RecordLayout> ProbeLayout(ByteSource& source);
-  // Every video record of the data in that layout.
-  static FileScan Scan(ByteSource& source, RecordLayout layout);
+  // Every video record of the data in that layout. A set `cancel` ends the scan early (what
+  // was found so far is returned; the caller drops it).
+  static FileScan Scan(ByteSource& source, RecordLayout layout,
+                       const std::atomic<bool>* cancel = nullptr);
 };
 
 }  // namespace korvelle::vault

@@ -1,5 +1,7 @@
 #include "vaultkeeper/vaultkeeper.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <algorithm>
@@ -19,23 +21,51 @@ void PutPosition(std::int64_t position, std::int32_t* high, std::int32_t* low) {
   SplitPosition(position, high, low);
 }
 
-std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file) {
-  auto source = FileSource::Open(file.path);
+// A CD/DVD is read by one thread in pieces small enough that a cancel is seen within a few
+// tens of milliseconds even at optical speeds.
+constexpr std::size_t kDiscBufferSize = 512u << 10;
+
+// The file's index from its cache (intervals now, tables on first lookup), or null when there
+// is no matching one.
+std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, std::uint64_t size,
+                                           std::int64_t mtimeNs) {
+  std::optional<CachedIndex> cached = IndexCache::Open(file.path, size, mtimeNs);
+  if (!cached || cached->layout != file.layout) return nullptr;
+  return FileIndex::Lazy(file.path, cached->layout, cached->size, std::move(cached->intervals),
+                         std::move(cached->tables), SpanFile::Read(file.path));
+}
+
+std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
+  struct stat st {};
+  if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return FromCache(file, static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+// Null when the file cannot be read or the scan was cancelled (a cancelled scan is not cached).
+std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file,
+                                          const std::atomic<bool>* cancel = nullptr,
+                                          std::size_t bufferSize = FileSource::kScanBufferSize) {
+  auto source = FileSource::Open(file.path, bufferSize);
   if (!source) {
     Diagnose("cannot open " + file.path);
     return nullptr;
   }
-  std::optional<FileScan> scan = IndexCache::Load(file.path, source->Size(), source->MtimeNs());
-  if (!scan || scan->layout != file.layout) {
-    scan = RecordScanner::Scan(*source, file.layout);
-    if (scan->damagedStretches > 0) {
-      Diagnose(file.path + ": passed " + std::to_string(scan->damagedStretches) +
-               " damaged stretch(es)");
-    }
-    if (!IndexCache::Store(file.path, source->MtimeNs(), *scan))
-      Diagnose("cannot write the index cache for " + file.path);
+  if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  FileScan scan = RecordScanner::Scan(*source, file.layout, cancel);
+  if (cancel && cancel->load()) return nullptr;
+  if (scan.damagedStretches > 0) {
+    Diagnose(file.path + ": passed " + std::to_string(scan.damagedStretches) +
+             " damaged stretch(es)");
   }
-  return FileIndex::Build(file.path, std::move(*scan), SpanFile::Read(file.path));
+  // Once stored, the scan is dropped and the tables come back from the cache as they are
+  // looked up: memory follows what is looked up, not what is recorded.
+  if (IndexCache::Store(file.path, source->MtimeNs(), scan)) {
+    if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  } else {
+    Diagnose("cannot write the index cache for " + file.path);
+  }
+  return FileIndex::Build(file.path, std::move(scan), SpanFile::Read(file.path));
 }
 
 }  // namespace
@@ -57,9 +87,26 @@ std::shared_ptr<const MediumIndex> CVaultkeeper::IndexFiles(int mediaIndex,
   return MediumIndex::Build(mediaIndex, std::move(indexes));
 }
 
+struct CVaultkeeper::Preparation {
+  std::atomic<bool> cancel{false};
+  std::thread thread;
+};
+
+CVaultkeeper::CVaultkeeper() = default;
+
+CVaultkeeper::~CVaultkeeper() {
+  std::lock_guard guard(connectLock_);
+  StopPreparation();
+}
+
 std::shared_ptr<const MediumIndex> CVaultkeeper::Published() const {
   std::lock_guard guard(publishLock_);
   return medium_;
+}
+
+std::shared_ptr<const MediumIndex> CVaultkeeper::Prepared() const {
+  auto m = Published();
+  return m && m->Prepared() ? m : nullptr;
 }
 
 void CVaultkeeper::Publish(std::shared_ptr<const MediumIndex> medium) {
@@ -109,8 +156,19 @@ std::vector<BackupFile> CVaultkeeper::FindFiles(int mediaIndex) {
   return {{path, *layout}};
 }
 
+void CVaultkeeper::TakeDateContext(std::int32_t recordDate) {
+  if (recordDate <= 0) return;
+  std::time_t t = recordDate;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::lock_guard context(contextLock_);
+  if (!haveMonth_) year_ = tm.tm_year + 1900, month_ = tm.tm_mon + 1;
+  if (!haveDay_) day_ = tm.tm_mday;
+}
+
 HRESULT CVaultkeeper::ConnectMedia(std::int32_t mediaIndex) {
   std::lock_guard guard(connectLock_);
+  StopPreparation();
   std::vector<BackupFile> files = FindFiles(mediaIndex);
   if (files.empty()) {
     Publish(nullptr);
@@ -123,28 +181,76 @@ HRESULT CVaultkeeper::ConnectMedia(std::int32_t mediaIndex) {
     Diagnose("left out a backup file of the other record layout: " + f.path);
     return true;
   });
-  std::unique_ptr<NamedEvent> copyDone;
-  if (mediaIndex == 2 && layout == RecordLayout::Short) {
-    copyDone = NamedEvent::Open("COPY_DONE");
-    if (copyDone) copyDone->Reset();
-  }
+  if (mediaIndex == 2 && layout == RecordLayout::Short)
+    return StartPreparation(mediaIndex, std::move(files));
   auto medium = IndexFiles(mediaIndex, files);
-  const std::int32_t recordDate = medium->RecordDate();
+  TakeDateContext(medium->RecordDate());
   Publish(std::move(medium));
-  if (recordDate > 0) {
-    std::time_t t = recordDate;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::lock_guard context(contextLock_);
-    if (!haveMonth_) year_ = tm.tm_year + 1900, month_ = tm.tm_mon + 1;
-    if (!haveDay_) day_ = tm.tm_mday;
-  }
-  if (copyDone) copyDone->Set();
   return S_OK;
+}
+
+std::shared_ptr<const MediumIndex> CVaultkeeper::EarlyIndex(
+    int mediaIndex, const std::vector<BackupFile>& files,
+    std::vector<std::shared_ptr<const FileIndex>>* cached) {
+  // A cached index answers exactly what the prepared medium will; a side file may differ
+  // where the records do (frames before a key frame, damage, times that go back).
+  cached->assign(files.size(), nullptr);
+  std::vector<std::shared_ptr<const FileIndex>> early;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    (*cached)[i] = CachedIndexOf(files[i]);
+    early.push_back((*cached)[i] ? (*cached)[i]
+                                 : FileIndex::FromSideSpans(files[i].path, files[i].layout,
+                                                            SpanFile::Read(files[i].path)));
+  }
+  return MediumIndex::Build(mediaIndex, std::move(early), false);
+}
+
+HRESULT CVaultkeeper::StartPreparation(int mediaIndex, std::vector<BackupFile> files) {
+  if (auto copyDone = NamedEvent::Open("COPY_DONE")) copyDone->Reset();
+  std::vector<std::shared_ptr<const FileIndex>> cached;
+  auto medium = EarlyIndex(mediaIndex, files, &cached);
+  TakeDateContext(medium->RecordDate());
+  Publish(std::move(medium));
+  preparation_ = std::make_unique<Preparation>();
+  Preparation* p = preparation_.get();
+  p->thread = std::thread([this, p, mediaIndex, files = std::move(files),
+                           cached = std::move(cached)]() mutable {
+    Prepare(p, mediaIndex, files, std::move(cached));
+  });
+  return S_OK;
+}
+
+void CVaultkeeper::Prepare(Preparation* p, int mediaIndex, const std::vector<BackupFile>& files,
+                           std::vector<std::shared_ptr<const FileIndex>> indexes) {
+  // One file after the other: an optical drive reads fastest without seeking between files.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (p->cancel.load()) return;
+    if (!indexes[i]) indexes[i] = IndexOne(files[i], &p->cancel, kDiscBufferSize);
+  }
+  std::erase(indexes, nullptr);
+  std::shared_ptr<const MediumIndex> medium = MediumIndex::Build(mediaIndex, std::move(indexes));
+  const std::int32_t recordDate = medium->RecordDate();
+  {
+    // Checked under the publishing lock: a disconnect that cancelled us publishes after the
+    // join, so a cancelled preparation never publishes.
+    std::lock_guard guard(publishLock_);
+    if (p->cancel.load()) return;
+    std::swap(medium_, medium);
+  }
+  TakeDateContext(recordDate);  // for a disc whose files had neither cache nor side file
+  if (auto copyDone = NamedEvent::Open("COPY_DONE")) copyDone->Set();
+}
+
+void CVaultkeeper::StopPreparation() {
+  if (!preparation_) return;
+  preparation_->cancel = true;
+  if (preparation_->thread.joinable()) preparation_->thread.join();
+  preparation_.reset();
 }
 
 HRESULT CVaultkeeper::DisconnectMedia() {
   std::lock_guard guard(connectLock_);
+  StopPreparation();
   Publish(nullptr);
   return S_OK;
 }
@@ -225,7 +331,7 @@ HRESULT CVaultkeeper::GetPositionAtTime(const std::string& path, std::int32_t ti
                                         std::int32_t* low) {
   if (!high || !low) return S_FALSE;
   std::int64_t position = kNoPosition;
-  if (const auto m = Published())
+  if (const auto m = Prepared())
     if (const FileIndex* f = m->FileByPath(path)) position = f->PositionAtTime(channel, time);
   PutPosition(position, high, low);
   return S_OK;
@@ -237,7 +343,7 @@ HRESULT CVaultkeeper::GetPreviousPosition(const std::string& path, std::int32_t 
                                           std::int32_t* outLow) {
   if (!outHigh || !outLow) return S_FALSE;
   std::int64_t position = kNoPosition;
-  if (const auto m = Published())
+  if (const auto m = Prepared())
     if (const FileIndex* f = m->FileByPath(path))
       position = f->PreviousPosition(channel, time, JoinPosition(high, low));
   PutPosition(position, outHigh, outLow);
@@ -249,7 +355,7 @@ HRESULT CVaultkeeper::GetNextPosition(const std::string& path, std::int32_t time
                                       std::int32_t* outHigh, std::int32_t* outLow) {
   if (!outHigh || !outLow) return S_FALSE;
   std::int64_t position = kNoPosition;
-  if (const auto m = Published())
+  if (const auto m = Prepared())
     if (const FileIndex* f = m->FileByPath(path))
       position = f->NextPosition(channel, time, JoinPosition(high, low));
   PutPosition(position, outHigh, outLow);

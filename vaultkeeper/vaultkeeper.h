@@ -3,6 +3,11 @@
 // scans) and answers every question about days, times, files and positions from the
 // published index. The index of a medium is immutable and replaced as a whole, so the
 // user-interface thread and the stream source's threads may call at the same time.
+//
+// A CD/DVD of the short layout is prepared in the background: ConnectMedia answers the day
+// and time questions at once (from cached indexes or the side files) and indexes the records
+// on a thread of its own, then publishes the whole index and sets "COPY_DONE". Until then the
+// position questions answer none without waiting.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +21,8 @@ namespace korvelle::vault {
 
 class CVaultkeeper final : public ComObject<IVaultkeeper> {
  public:
-  CVaultkeeper() = default;
+  CVaultkeeper();
+  ~CVaultkeeper() override;
 
   HRESULT GetDayState(std::int32_t year, std::int32_t month, std::uint32_t* dayState) override;
   HRESULT GetTimeState(std::int32_t day, std::string* timeState) override;
@@ -41,15 +47,31 @@ class CVaultkeeper final : public ComObject<IVaultkeeper> {
   // Indexes the files (cached scans where they still match), several files at once.
   static std::shared_ptr<const MediumIndex> IndexFiles(int mediaIndex,
                                                        const std::vector<BackupFile>& files);
+  // What a CD/DVD answers while it is prepared: each file from its cache where it matches
+  // (those indexes are put in `cached`, null elsewhere), else from its side file. Not prepared.
+  static std::shared_ptr<const MediumIndex> EarlyIndex(
+      int mediaIndex, const std::vector<BackupFile>& files,
+      std::vector<std::shared_ptr<const FileIndex>>* cached);
 
  private:
+  struct Preparation;
+
   void Publish(std::shared_ptr<const MediumIndex> medium);
+  // The medium whose positions may be asked, or null.
+  std::shared_ptr<const MediumIndex> Prepared() const;
+  void TakeDateContext(std::int32_t recordDate);
+  HRESULT StartPreparation(int mediaIndex, std::vector<BackupFile> files);
+  void Prepare(Preparation* preparation, int mediaIndex, const std::vector<BackupFile>& files,
+               std::vector<std::shared_ptr<const FileIndex>> indexes);
+  // Cancels a running preparation and waits for its thread (under connectLock_).
+  void StopPreparation();
   std::vector<BackupFile> FindFiles(int mediaIndex);
   std::int64_t DayStart();
 
   mutable std::mutex publishLock_;
   std::shared_ptr<const MediumIndex> medium_;
   std::mutex connectLock_;
+  std::unique_ptr<Preparation> preparation_;  // under connectLock_
 
   // Date context: GetTimeState gets only a day and GetFileData no date at all.
   std::mutex contextLock_;

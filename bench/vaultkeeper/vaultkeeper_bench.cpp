@@ -2,8 +2,14 @@
 //   cold scan  - index the medium with no cache and the files out of the page cache, in GB of
 //                backup data per second, against `cat` of the same files to /dev/null (the
 //                read bound), both measured here in the same run;
-//   warm       - connecting again with the cached index;
-//   lookups    - GetPositionAtTime, GetNextPosition and GetPreviousPosition per call.
+//   warm       - connecting again with the cached index, 24 h (the folder) and 1 h (its first
+//                file as the file-open medium), wall and CPU time, and the RSS after it;
+//   first      - the first lookup of a channel in a file (reads that channel's tables);
+//   lookups    - GetPositionAtTime, GetNextPosition and GetPreviousPosition per call once
+//                loaded, and the RSS after them.
+// Goals: warm connect < 50 ms wall and CPU and RSS after it < 64 MB at 16 channels x 24 h x
+// 25 fps, nearly the same for 1 h; cold scan >= 1.0 x cat; first lookup < 20 ms; later ones
+// < 1 us. The cold scan runs in a child process, so that the warm figures start clean.
 //
 // vaultkeeper_bench [folder] [hours] [fps] [payload]
 // The medium is written once into the folder (default /tmp/korvelle-vaultkeeper-bench), one
@@ -11,10 +17,13 @@
 // generator's encoded media of this size would take hours to make). With "realistic" as
 // the folder's name the generator's realistic one-hour medium is used instead.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +52,14 @@ double CpuSeconds() {
   ::getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Resident set of this process in MB.
+double RssMb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1;
 }
 
 void Evict(const std::vector<std::string>& files) {
@@ -134,29 +151,62 @@ int main(int argc, char** argv) {
   if (std::system(command.c_str()) != 0) std::printf("cat failed\n");
   const double cat = Seconds(t0, Clock::now());
 
-  // Cold scan: no cache, files out of the page cache.
+  // Cold scan: no cache, files out of the page cache; in a child, which reports its time.
   fs::remove_all(vault::IndexCache::Folder());
   Evict(files);
-  auto vk = ComPtr<vault::CVaultkeeper>::Adopt(new vault::CVaultkeeper());
-  t0 = Clock::now();
-  if (vk->ConnectMedia(0) != S_OK) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return 1;
+  const double rssBefore = RssMb();
+  if (const pid_t child = ::fork(); child == 0) {
+    auto vk = ComPtr<vault::CVaultkeeper>::Adopt(new vault::CVaultkeeper());
+    const auto c0 = Clock::now();
+    double cold = vk->ConnectMedia(0) == S_OK ? Seconds(c0, Clock::now()) : -1;
+    if (::write(pipeFds[1], &cold, sizeof cold) != sizeof cold) ::_exit(1);
+    ::_exit(0);
+  } else {
+    ::waitpid(child, nullptr, 0);
+  }
+  double cold = -1;
+  if (::read(pipeFds[0], &cold, sizeof cold) != sizeof cold || cold < 0) {
     std::printf("connect failed\n");
     return 1;
   }
-  const double cold = Seconds(t0, Clock::now());
-  vk->DisconnectMedia();
+  const double records = static_cast<double>(hours) * 3600 * 16 * fps + hours * 1800.0 * 16;
 
   // Warm connect: the cached index (files in whatever state the cache left them). The CPU
   // time of all threads as well: on a busy machine it says more than the wall clock.
-  double warm = 1e9, warmCpu = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const double c0 = CpuSeconds();
-    t0 = Clock::now();
-    vk->ConnectMedia(0);
-    warm = std::min(warm, Seconds(t0, Clock::now()));
-    warmCpu = std::min(warmCpu, CpuSeconds() - c0);
-    if (i < 4) vk->DisconnectMedia();
+  auto vk = ComPtr<vault::CVaultkeeper>::Adopt(new vault::CVaultkeeper());
+  auto warmConnect = [&](int medium, double* wall, double* cpu) {
+    *wall = *cpu = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      const double c0 = CpuSeconds();
+      t0 = Clock::now();
+      if (vk->ConnectMedia(medium) != S_OK) std::printf("warm connect failed\n");
+      *wall = std::min(*wall, Seconds(t0, Clock::now()));
+      *cpu = std::min(*cpu, CpuSeconds() - c0);
+      if (i < 4) vk->DisconnectMedia();
+    }
+  };
+  Registry::SetString(Hive::CurrentUser, vault::kSettingsKey, vault::kOpenFileValueName, files[0]);
+  double warm1 = 0, warm1Cpu = 0, warm = 0, warmCpu = 0;
+  warmConnect(3, &warm1, &warm1Cpu);
+  const double rss1 = RssMb();
+  vk->DisconnectMedia();
+  warmConnect(0, &warm, &warmCpu);
+  const double rssConnected = RssMb();
+
+  // First lookups: each channel of the first files, once.
+  std::vector<double> firsts;
+  std::int32_t hi = 0, lo = 0;
+  for (int h = 0; h < std::min(hours, 4); ++h) {
+    for (int ch = 0; ch < 16; ++ch) {
+      t0 = Clock::now();
+      vk->GetPositionAtTime(files[static_cast<std::size_t>(h)],
+                            static_cast<std::int32_t>(day + h * 3600 + 1800), ch, &hi, &lo);
+      firsts.push_back(Seconds(t0, Clock::now()));
+    }
   }
+  std::sort(firsts.begin(), firsts.end());
 
   // Lookups at random seconds of random channels.
   std::mt19937 random(7);
@@ -168,7 +218,9 @@ int main(int argc, char** argv) {
                          static_cast<std::int32_t>(day + h * 3600 + static_cast<int>(random() % 3600)));
   }
   std::int64_t sink = 0;
-  std::int32_t hi = 0, lo = 0;
+  // Load what the loops ask, so that they time later lookups only.
+  for (const auto& q : queries)
+    for (int ch = 0; ch < 16; ++ch) vk->GetPositionAtTime(q.first, q.second, ch, &hi, &lo);
   t0 = Clock::now();
   for (int i = 0; i < calls; ++i) {
     const auto& q = queries[static_cast<std::size_t>(i) & 1023];
@@ -193,9 +245,19 @@ int main(int argc, char** argv) {
   }
   const double previous = Seconds(t0, Clock::now()) / calls;
 
-  std::printf("cat to /dev/null     %7.3f s  %6.2f GB/s\n", cat, gb / cat);
-  std::printf("cold scan            %7.3f s  %6.2f GB/s  (%.2f x cat)\n", cold, gb / cold, cat / cold);
-  std::printf("warm connect         %7.1f ms  (%.1f ms CPU, all threads)\n", warm * 1e3, warmCpu * 1e3);
+  std::printf("cat to /dev/null     %7.3f s  %6.2f GB/s  %6.1f M records/s\n", cat, gb / cat, records / cat / 1e6);
+  std::printf("cold scan            %7.3f s  %6.2f GB/s  %6.1f M records/s  (%.2f x cat; goal >= 1.0)\n",
+              cold, gb / cold, records / cold / 1e6, cat / cold);
+  std::printf("RSS before connect   %7.1f MB\n", rssBefore);
+  std::printf("warm connect 1 h     %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB\n", warm1 * 1e3,
+              warm1Cpu * 1e3, rss1);
+  std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB"
+              "  (goals < 50 ms, < 50 ms, < 64 MB)\n",
+              hours, warm * 1e3, warmCpu * 1e3, rssConnected);
+  std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded; goal < 20 ms)\n",
+              firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
+  std::printf("RSS after lookups    %7.1f MB\n", RssMb());
+  std::printf("later lookups, goal < 1 us:\n");
   std::printf("GetPositionAtTime    %7.3f us\n", at * 1e6);
   std::printf("GetNextPosition      %7.3f us\n", next * 1e6);
   std::printf("GetPreviousPosition  %7.3f us   (%lld)\n", previous * 1e6, static_cast<long long>(sink & 1));

@@ -16,21 +16,44 @@ TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
     TRACE_LAYOUT;
     const kt::Medium m = Media(layout, "step-play");
     Player p(m);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     EXPECT_EQ(p.Request(Start() + 2, 5), S_OK);
-    EXPECT_TRUE(p.Shows(p.Key(2))) << "shown instead: " << (p.Shown() ? p.Shown()->recordTime - Start() : -1);
+    EXPECT_TRUE(p.Shows(p.Key(2)));
 
     // Play: audio goes on with the mode, and the container hears it from inside Play.
     p.audioSelects.clear();
+    const int ends = p.ends;
     EXPECT_EQ(p.Request(Start() + 1, 1), S_OK);
     EXPECT_EQ(p.audioSelects, std::vector<int>{2});
-    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > 0; }, 20000));
-    EXPECT_EQ(p.ends, 1);
+    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > ends; }, 20000));
+    p.PumpUntil([] { return false; }, 300);  // a second end of the same run would arrive by now
+    EXPECT_EQ(p.ends, ends + 1);
     const auto last = p.Shown();
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->recordTime, Start() + 3) << "the end of the file is on screen";
   }
+}
+
+// The component as the main program gets it: by ProgID, hosting the viewer it finds the same way.
+TEST(TiledeckPlayback, TheComponentIsCreatedByItsProgId) {
+  kt::InitGstForTests();
+  UseOwnClassRegistry();
+  for (const char* progId : {kTiledeckProgId, kTiledeckVersionedProgId}) {
+    SCOPED_TRACE(progId);
+    ComPtr<ITiledeck> deck;
+    ASSERT_EQ(CreateInstanceByProgId(progId, IID_ITiledeck, deck.PutVoid()), S_OK);
+    auto control = deck.As<IWidgetControl>();
+    ASSERT_TRUE(control);
+    QWidget host;
+    ASSERT_NE(control->GetWidget(&host), nullptr);
+    EXPECT_EQ(deck->Connect(), S_OK) << "the viewer is there";
+    std::uint32_t group = 0;
+    EXPECT_EQ(deck->get_VisibleChannelGroup(&group), S_OK);
+    EXPECT_EQ(group, 1u);
+    EXPECT_EQ(deck->Stop(), S_OK);
+    EXPECT_EQ(deck->Disconnect(), S_OK);
+  }
+  unsetenv("KORVELLE_CLASSES");
 }
 
 // A second without a recording of the channel (the main program tries the next second) and
@@ -40,7 +63,6 @@ TEST(TiledeckPlayback, AGapShowsNoDataAndTheSameFileAfterItShowsItsFrameAgain) {
     TRACE_LAYOUT;
     const kt::Medium m = Media(layout, "gap");
     Player p(m);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     ASSERT_EQ(p.Request(Start() + 1, 5), S_OK);
     ASSERT_TRUE(p.Shows(p.Key(1)));
@@ -85,7 +107,6 @@ TEST(TiledeckPlayback, SaveWritesTheFrameOnScreen) {
     const std::string folder = kt::TempDir() + (layout == Layout::Long ? "/saved-long" : "/saved-short");
     fs::create_directories(folder);
     WriteExportFolder(kConvertCurFramePositionKey, folder);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     ASSERT_EQ(p.Request(Start() + 3, 5), S_OK);
     ASSERT_TRUE(p.Shows(p.Key(3)));
@@ -124,8 +145,7 @@ void FirstPictureAfterConnect(int mode, bool seekFlag) {
 
 TEST(TiledeckPlayback, FirstPictureAfterConnectGoToFirst) { FirstPictureAfterConnect(8, false); }
 
-// Needs the viewer's first-picture fix (the step's frame is flushed by the renderer's first size event).
-TEST(TiledeckPlayback, DISABLED_FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
+TEST(TiledeckPlayback, FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
 
 }  // namespace
 }  // namespace korvelle::tiledeck::testing

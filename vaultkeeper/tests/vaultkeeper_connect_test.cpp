@@ -194,7 +194,7 @@ TEST(VaultkeeperConnect, CdDvdOfTheShortLayoutSetsCopyDoneWhenReady) {
   copyDone->Reset();
   auto vk = NewVaultkeeper();
   ASSERT_EQ(vk->ConnectMedia(2), S_OK);
-  EXPECT_TRUE(copyDone->IsSet());
+  EXPECT_TRUE(copyDone->Wait(10000));
 }
 
 TEST(VaultkeeperConnect, PathsThatCannotTravelAreLeftOut) {
@@ -247,6 +247,8 @@ TEST(VaultkeeperConnect, LookupsFromSeveralThreadsDuringReconnects) {
       }
     });
   }
+  // On a busy machine the threads may start late: the reconnects must meet their calls.
+  while (calls.load() < 8) std::this_thread::yield();
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(vk->DisconnectMedia(), S_OK);
     EXPECT_EQ(vk->ConnectMedia(0), S_OK);
