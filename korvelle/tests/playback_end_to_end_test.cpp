@@ -161,6 +161,11 @@ class EndToEnd : public ::testing::Test {
     std::snprintf(text, sizeof text, "%d:%02d:%02d", h, m, s);
     return text;
   }
+  // The end of a drag of the time bar: the timeline sets SeekFlag, then fires StepPlay.
+  void DragTo(int h, int m, int s) {
+    if (PlaybackTimeBlock* block = OpenPlaybackTimeBlock()) WriteField(block->SeekFlag, 1);
+    hourlineSink.StepPlay(h, m, s);
+  }
   // Moves the time bar while nothing plays, as the timeline's keys or a drag would before
   // their event.
   void PutBar(int h, int m, int s) {
@@ -302,6 +307,18 @@ TEST_F(EndToEnd, StepsLandOnTheirFrames) {
   Settle();
   handlers.OnCommand(kCmdGoToFirst);
   EXPECT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+}
+
+// A drag of the time bar that ends on a recorded second shows that second's first frame.
+TEST_F(EndToEnd, DragShowsTheFirstFrameOfTheSecond) {
+  Connect();
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  DragTo(10, 0, 21);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 21), 0));
+  EXPECT_EQ(controller.PlayState(), kStepForward);
+  DragTo(10, 0, 1);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 1), 0));
 }
 
 }  // namespace
