@@ -70,14 +70,8 @@ CPlaybackController::~CPlaybackController() {
 }
 
 void CPlaybackController::InitControls(IMainWindowView* owner, Controls controls) {
-  owner_ = owner;
   client_.CreateServer();
-  daygrid_ = std::move(controls.daygrid);
-  hourline_ = std::move(controls.hourline);
-  tiledeck_ = std::move(controls.tiledeck);
-  if (tiledeck_) {
-    if (ComPtr<IVaultkeeper> server = client_.GetServer()) tiledeck_->SetVaultkeeperObject(server.Get());
-  }
+  InitControls(owner, std::move(controls), client_.GetServer());
 }
 
 void CPlaybackController::InitControls(IMainWindowView* owner, Controls controls,
@@ -87,6 +81,7 @@ void CPlaybackController::InitControls(IMainWindowView* owner, Controls controls
   daygrid_ = std::move(controls.daygrid);
   hourline_ = std::move(controls.hourline);
   tiledeck_ = std::move(controls.tiledeck);
+  // The viewer hands it down to the stream source, which keeps it without a reference.
   if (tiledeck_) {
     if (ComPtr<IVaultkeeper> s = client_.GetServer()) tiledeck_->SetVaultkeeperObject(s.Get());
   }
