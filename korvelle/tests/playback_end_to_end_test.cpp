@@ -1,0 +1,308 @@
+// The playback logic over the real components on a generated two-day medium: the real file
+// manager, viewer, timeline and calendar, found by class id in the build's class registry, in
+// one window on the X display. What plays is read back from the viewer's picture.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <optional>
+#include <set>
+
+#include "common/idaygrid.h"
+#include "common/ihourline.h"
+#include "common/itiledeck.h"
+#include "common/playback_time_block.h"
+#include "common/ivaultkeeper.h"
+#include "korvelle/button_handlers.h"
+#include "korvelle/control_ids.h"
+#include "korvelle/daygrid_event_sink.h"
+#include "korvelle/hourline_event_sink.h"
+#include "korvelle/playback_controller.h"
+#include "korvelle/tests/call_log.h"
+#include "korvelle/tests/recording_view.h"
+#include "korvelle/tiledeck_event_sink.h"
+#include "platform/component.h"
+#include "platform/registry.h"
+#include "platform/testing/gst_test_environment.h"
+#include "platform/testing/test_environment.h"
+#include "platform/widget_control.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace korvelle::app::testing {
+namespace {
+
+namespace mg = korvelle::mediagen;
+
+std::int64_t Utc(int d, int hh, int mm, int ss) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = d;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  return timegm(&tm);
+}
+
+mg::ChannelSpec Channel0(std::vector<mg::Gap> gaps = {}) {
+  mg::ChannelSpec c;
+  c.channel = 0;
+  c.fps = 10;
+  c.gaps = std::move(gaps);
+  return c;
+}
+
+mg::FileSpec File(std::int64_t start, int seconds, mg::ChannelSpec channel) {
+  mg::FileSpec f;
+  f.startTime = start;
+  f.seconds = seconds;
+  f.channels = {std::move(channel)};
+  return f;
+}
+
+// The 13th of March 2024: channel 0 from 10:00:00 for 4 s. The 14th: one file from 10:00:00
+// recording 10:00:00-10:00:03 and, after a gap that makes two intervals, 10:00:20-10:00:23;
+// the next file goes on at 10:00:23 for 3 s.
+const mg::Manifest& Medium() {
+  static const mg::Manifest manifest = [] {
+    mg::MediumSpec spec;
+    spec.layout = mg::Layout::Long;
+    spec.files = {File(Utc(13, 10, 0, 0), 4, Channel0()),
+                  File(Utc(14, 10, 0, 0), 23, Channel0({{3, 17}})),
+                  File(Utc(14, 10, 0, 23), 3, Channel0())};
+    mg::Manifest m;
+    std::string error;
+    EXPECT_TRUE(mg::GenerateMedium(spec, korvelle::testing::TempDir() + "/two-days", &m, &error))
+        << error;
+    return m;
+  }();
+  return manifest;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvelle::testing::InitGstForTests();
+    Medium();
+    Registry::SetString(Hive::CurrentUser, "Software\\Velmora\\Vaultkeeper", "ExternalHdd",
+                        korvelle::testing::TempDir() + "/two-days");
+    ASSERT_EQ(CreateInstance(CLSID_Vaultkeeper, &vault), S_OK);
+    ASSERT_EQ(CreateInstance(CLSID_Tiledeck, &tiledeck), S_OK);
+    ASSERT_EQ(CreateInstance(CLSID_Hourline, &hourline), S_OK);
+    ASSERT_EQ(CreateInstance(CLSID_Daygrid, &daygrid), S_OK);
+    window.resize(1024, 768);
+    viewer = tiledeck.As<IWidgetControl>()->GetWidget(&window);
+    ASSERT_NE(viewer, nullptr);
+    viewer->setGeometry(13, 38, 802, 586);
+    hourline.As<IWidgetControl>()->GetWidget(&window)->setGeometry(30, 636, 735, 117);
+    daygrid.As<IWidgetControl>()->GetWidget(&window)->setGeometry(827, 277, 187, 151);
+    view.SetHandlers(&handlers);
+    controller.InitControls(&view, {daygrid, hourline, tiledeck}, vault);
+    daygridSink.Advise(daygrid.Get());
+    hourlineSink.Advise(hourline.Get());
+    tiledeckSink.Advise(tiledeck.Get());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override {
+    controller.DisconnectAtExit();
+    daygridSink.Unadvise();
+    hourlineSink.Unadvise();
+    tiledeckSink.Unadvise();
+  }
+
+  bool PumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+  // The frame the viewer shows, read from its picture.
+  std::optional<mg::FrameIdentity> Shown() {
+    const QImage bgr = viewer->grab().toImage().copy(1, 1, 800, 584).convertToFormat(QImage::Format_BGR888);
+    return mg::ReadFrameIdentity(bgr.constBits(), bgr.width(), bgr.height(),
+                                 static_cast<int>(bgr.bytesPerLine()), false);
+  }
+  ::testing::AssertionResult Shows(std::int64_t time, int frame, int ms = 8000) {
+    if (PumpUntil([&] { return Shown() == mg::FrameIdentity{0, time, frame}; }, ms)) {
+      return ::testing::AssertionSuccess();
+    }
+    const auto f = Shown();
+    std::int32_t seek = -1, current = -1, showFrames = -1;
+    if (PlaybackTimeBlock* block = OpenPlaybackTimeBlock()) {
+      seek = ReadField(block->SeekFlag);
+      current = ReadField(block->CurrentTime);
+      showFrames = ReadField(block->ShowFrames);
+    }
+    return ::testing::AssertionFailure() << "[state " << controller.PlayState() << " bar " << Bar()
+           << " seek " << seek << " current " << current << " showFrames " << showFrames << "] "
+
+           << "shows " << (f ? std::to_string(f->recordTime - Utc(14, 10, 0, 0)) + "s f" +
+                                   std::to_string(f->frameNumber)
+                             : std::string("no frame"))
+           << ", wanted " << time - Utc(14, 10, 0, 0) << "s f" << frame;
+  }
+  bool ShowsFrom(std::int64_t time, int ms) {
+    return PumpUntil([&] {
+      const auto f = Shown();
+      return f && f->recordTime >= time;
+    }, ms);
+  }
+  std::string Bar() {
+    int h = 0, m = 0, s = 0;
+    hourline->GetTimeBarPosition(&h, &m, &s);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", h, m, s);
+    return text;
+  }
+  // Moves the time bar while nothing plays, as the timeline's keys or a drag would before
+  // their event.
+  void PutBar(int h, int m, int s) {
+    hourline->put_PlaybackMode(0);
+    hourline->SetTimeBarPosition(h, m, s);
+  }
+  // Lets a step run end before the next request.
+  void Settle() { PumpUntil([] { return false; }, 500); }
+  void Connect() {
+    controller.QueryDvrType(0);
+    ASSERT_TRUE(controller.ToggleConnection(0));
+  }
+
+  ComPtr<IVaultkeeper> vault;
+  ComPtr<ITiledeck> tiledeck;
+  ComPtr<IHourline> hourline;
+  ComPtr<IDaygrid> daygrid;
+  QWidget window;
+  QWidget* viewer = nullptr;
+  CallLog log;
+  RecordingView view{log};
+  CPlaybackController controller;
+  CButtonHandlers handlers{controller, view};
+  CDaygridEventSink daygridSink{controller};
+  CHourlineEventSink hourlineSink{controller, handlers, view};
+  CTiledeckEventSink tiledeckSink{controller, handlers};
+};
+
+TEST_F(EndToEnd, ConnectShowsTheDaysTheIntervalsAndTheFirstFrame) {
+  Connect();
+  std::uint32_t days = 0;
+  daygrid->get_DayState(&days);
+  EXPECT_EQ(days, (1u << 12) | (1u << 13));
+  std::int32_t day = 0;
+  daygrid->get_CurrentDay(&day);
+  EXPECT_EQ(day, 14);
+  EXPECT_EQ(Bar(), "10:00:00");
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+
+  // The timeline: two intervals in the first file, one in the second.
+  struct Probe {
+    int h, m, s;
+    int valid;
+  };
+  hourline->put_PlaybackMode(0);
+  for (Probe p : {Probe{10, 0, 2, 1}, Probe{10, 0, 10, 0}, Probe{10, 0, 21, 1}, Probe{10, 0, 25, 1},
+                  Probe{10, 0, 27, 0}}) {
+    hourline->SetTimeBarPosition(p.h, p.m, p.s);
+    std::int32_t valid = -1;
+    hourline->IsTimeBarPositionValid(0, &valid);
+    EXPECT_EQ(valid, p.valid) << p.h << ":" << p.m << ":" << p.s;
+  }
+
+  // The other day.
+  daygridSink.DaySelect(13);
+  EXPECT_TRUE(Shows(Utc(13, 10, 0, 0), 0));
+}
+
+// Forward play goes through the gap inside the first file (the stream source reads on) and
+// on into the next file (the controller's end-of-stream continuation), and stops at the
+// day's last end.
+TEST_F(EndToEnd, ForwardPlayCrossesTheGapAndTheFileEnd) {
+  Connect();
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  handlers.OnCommand(kCmdPlay);
+  ASSERT_EQ(controller.PlayState(), kPlay);
+  EXPECT_TRUE(ShowsFrom(Utc(14, 10, 0, 20), 15000)) << "across the gap";
+  EXPECT_TRUE(ShowsFrom(Utc(14, 10, 0, 23), 15000)) << "into the next file";
+  EXPECT_EQ(controller.PlayState(), kPlay);
+  EXPECT_TRUE(PumpUntil([&] { return controller.PlayState() == kStopped; }, 15000));
+  EXPECT_TRUE(view.Enabled(kCmdPlay));
+}
+
+// Fast forward runs through the same gap and file end, frames in order.
+TEST_F(EndToEnd, FastForwardGoesOnInOrderToTheDaysEnd) {
+  Connect();
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  handlers.OnCommand(kCmdFastForward);
+  ASSERT_EQ(controller.PlayState(), kFastForward);
+  std::vector<mg::FrameIdentity> seen;
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto f = Shown();
+    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+    return controller.PlayState() == kStopped;
+  }, 20000));
+  ASSERT_GE(seen.size(), 2u);
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    const auto& a = seen[i - 1];
+    const auto& b = seen[i];
+    EXPECT_TRUE(b.recordTime > a.recordTime ||
+                (b.recordTime == a.recordTime && b.frameNumber > a.frameNumber))
+        << i;
+  }
+  EXPECT_GE(seen.back().recordTime, Utc(14, 10, 0, 23)) << "into the next file";
+}
+
+// Reverse play shows key frames only, each earlier than the one before, across the gap.
+TEST_F(EndToEnd, ReversePlayWalksKeyFramesBackward) {
+  Connect();
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  PutBar(10, 0, 22);
+  handlers.OnCommand(kCmdReversePlay);
+  ASSERT_EQ(controller.PlayState(), kReversePlay);
+  ASSERT_TRUE(ShowsFrom(Utc(14, 10, 0, 20), 8000));
+  std::vector<mg::FrameIdentity> seen;
+  PumpUntil([&] {
+    const auto f = Shown();
+    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+    return controller.PlayState() == kStopped;
+  }, 15000);
+  ASSERT_GE(seen.size(), 2u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].frameNumber, 0) << i;
+    if (i > 0) EXPECT_LT(seen[i].recordTime, seen[i - 1].recordTime) << i;
+  }
+  // Backward over the gap: the timeline's boundary at the interval's start moves play on to
+  // the previous interval's end.
+  EXPECT_LE(seen.back().recordTime, Utc(14, 10, 0, 2));
+}
+
+// Go to last shows the key frame of the last recorded second; step backward the key frame of
+// the second before, step forward the frame after the one shown; go to first the day's first
+// frame.
+TEST_F(EndToEnd, StepsLandOnTheirFrames) {
+  Connect();
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  handlers.OnCommand(kCmdGoToLast);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 25), 0));
+  Settle();
+  handlers.OnCommand(kCmdStepBackward);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 24), 0));
+  Settle();
+  handlers.OnCommand(kCmdStepForward);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 24), 1));
+  Settle();
+  handlers.OnCommand(kCmdGoToFirst);
+  EXPECT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
+}
+
+}  // namespace
+}  // namespace korvelle::app::testing
