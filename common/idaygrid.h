@@ -12,6 +12,8 @@
 
 inline constexpr CLSID CLSID_Daygrid = MakeGuid("{540C4634-1103-4058-B541-5EB2020B9DEC}");
 inline constexpr GUID LIBID_DAYGRIDACTXLib = MakeGuid("{45C2CF7B-015E-4DE5-B037-3798F0CED732}");
+inline constexpr const char* kDaygridProgId = "DaygridActX.Daygrid";
+inline constexpr const char* kDaygridVersionedProgId = "DaygridActX.Daygrid.1";
 
 // Event sink; fired synchronously on the user-interface thread.
 struct _IDaygridEvents {

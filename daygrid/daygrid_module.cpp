@@ -5,7 +5,7 @@
 namespace {
 
 const korvelle::ClassEntry kClasses[] = {
-    {CLSID_Daygrid, "DaygridActX.Daygrid", "DaygridActX.Daygrid.1", "Daygrid Class",
+    {CLSID_Daygrid, kDaygridProgId, kDaygridVersionedProgId, "Daygrid Class",
      &korvelle::CreateComObject<daygrid::CDaygridCtrl>},
 };
 

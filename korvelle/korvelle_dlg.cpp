@@ -15,17 +15,34 @@
 #include "common/itiledeck.h"
 #include "korvelle/about_dlg.h"
 #include "korvelle/confirm_dlg.h"
+#include "korvelle/control_ids.h"
+#include "korvelle/readout_format.h"
 #include "korvelle/korvelle_bitmaps.h"
 #include "korvelle/resource_ids.h"
+#include "korvelle/wait_dlg.h"
 #include "platform/component.h"
 #include "platform/widget_control.h"
 #include "skin/gdi_font.h"
 #include "skin/gdi_text.h"
 
 namespace korvelle {
+
+using namespace app;
+
 namespace {
 
-constexpr const char* kDaygridProgId = "DaygridActX.Daygrid";
+// Shows the busy pointer over the application while it lives.
+class BusyPointer {
+ public:
+  BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// The media list's entry for a CD/DVD, and the recorder type whose CD/DVD is prepared.
+constexpr int kMediaCdDvd = 2;
+constexpr int kPreparedDvrType = 2;
 
 struct HostedPlace {
   int id;
@@ -34,9 +51,9 @@ struct HostedPlace {
 };
 // Created in this order; placed at these rectangles.
 const HostedPlace kHostedPlaces[3] = {
-    {IDC_TILEDECK, kTiledeckProgId, QRect(13, 38, 802, 586)},
-    {IDC_HOURLINE, kHourlineProgId, QRect(30, 636, 735, 117)},
-    {IDC_DAYGRID, kDaygridProgId, QRect(827, 277, 187, 151)},
+    {kIdTiledeck, kTiledeckProgId, QRect(13, 38, 802, 586)},
+    {kIdHourline, kHourlineProgId, QRect(30, 636, 735, 117)},
+    {kIdDaygrid, kDaygridProgId, QRect(827, 277, 187, 151)},
 };
 
 struct ReadOutPlace {
@@ -44,9 +61,9 @@ struct ReadOutPlace {
   int x, y;
 };
 const ReadOutPlace kReadOuts[3] = {
-    {IDC_VOLUME_READOUT, 900, 443},
-    {IDC_BRIGHTNESS_READOUT, 900, 477},
-    {IDC_CONTRAST_READOUT, 900, 503},
+    {kIdVolumeReadout, 900, 443},
+    {kIdBrightnessReadout, 900, 477},
+    {kIdContrastReadout, 900, 503},
 };
 
 const QColor kStaticText(215, 215, 215);
@@ -58,8 +75,13 @@ constexpr int kMediaListFieldHeight = 23;
 
 }  // namespace
 
-CKorvelleDlg::CKorvelleDlg()
+CKorvelleDlg::CKorvelleDlg() : CKorvelleDlg(true, nullptr) {}
+
+CKorvelleDlg::CKorvelleDlg(ComPtr<IVaultkeeper> server) : CKorvelleDlg(false, std::move(server)) {}
+
+CKorvelleDlg::CKorvelleDlg(bool createServer, ComPtr<IVaultkeeper> server)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      controller_(std::make_unique<CPlaybackController>()),
       background_(LoadKorvelleBitmap(IDB_MAIN_BACKGROUND)),
       clock_(this),
       mediaList_(this),
@@ -70,16 +92,33 @@ CKorvelleDlg::CKorvelleDlg()
   setWindowIcon(QIcon(LoadKorvelleBitmap(IDI_KORVELLE)));
   setAttribute(Qt::WA_OpaquePaintEvent);
 
+  // The controls first, in the order Tiledeck, Hourline, Daygrid; then the controller takes
+  // their interfaces and the file manager.
   CreateHostedControls();
+  CPlaybackController::Controls controls;
+  if (IUnknown* c = HostedControl(kIdDaygrid)) c->QueryInterface(IID_IDaygrid, controls.daygrid.PutVoid());
+  if (IUnknown* c = HostedControl(kIdHourline)) c->QueryInterface(IID_IHourline, controls.hourline.PutVoid());
+  if (IUnknown* c = HostedControl(kIdTiledeck)) c->QueryInterface(IID_ITiledeck, controls.tiledeck.PutVoid());
+  const bool allControls = controls.daygrid && controls.hourline && controls.tiledeck;
+  ComPtr<IDaygrid> daygrid = controls.daygrid;
+  ComPtr<IHourline> hourline = controls.hourline;
+  ComPtr<ITiledeck> tiledeck = controls.tiledeck;
+  if (createServer) {
+    controller_->InitControls(this, std::move(controls));
+  } else {
+    controller_->InitControls(this, std::move(controls), std::move(server));
+  }
+  handlers_ = std::make_unique<CButtonHandlers>(*controller_, *this);
+
   CentreOnDesktop();
   PlaceHostedControls();
   ApplySkinTable();
 
-  clock_.setObjectName(QString::number(IDC_CLOCK));
+  clock_.setObjectName(QString::number(kIdClockPanel));
   clock_.setGeometry(827, 38, CClockPanel::kWidth, CClockPanel::kHeight);
   clock_.show();
 
-  mediaList_.setObjectName(QString::number(IDC_MEDIA_LIST));
+  mediaList_.setObjectName(QString::number(kIdMediaList));
   mediaList_.setFont(MakeGdiFont(QStringLiteral("Tahoma"), 16, 700));
   mediaList_.setGeometry(868, 128, 145, kMediaListFieldHeight);
   mediaList_.addItems({QStringLiteral("External HDD"), QStringLiteral("USB Memory"),
@@ -87,15 +126,31 @@ CKorvelleDlg::CKorvelleDlg()
   mediaList_.setCurrentIndex(0);
   mediaList_.show();
 
-  scroller_.setObjectName(QString::number(IDC_SCROLLER));
-  scroller_.Create(this, GdiRect(13, 636, 28, 753), IDC_SCROLLER);
+  scroller_.setObjectName(QString::number(kIdChannelScroller));
+  scroller_.Create(this, GdiRect(13, 636, 28, 753), kIdChannelScroller);
   scroller_.SetRange(0, 8);
+  connect(&scroller_, &CSkinScrollBar::ScrollerPosition, this, [this](int id, int position) {
+    if (id == kIdChannelScroller) controller_->SetFirstChannel(position);
+  });
 
   CreateReadOuts();
 
-  for (int id : {IDC_VOLUME_DOWN, IDC_VOLUME_UP, IDC_MUTE, IDC_BRIGHTNESS_DOWN,
-                 IDC_BRIGHTNESS_UP, IDC_CONTRAST_DOWN, IDC_CONTRAST_UP, IDC_DEFAULT}) {
-    Button(id)->setEnabled(false);
+  daygridSink_ = std::make_unique<CDaygridEventSink>(*controller_);
+  hourlineSink_ = std::make_unique<CHourlineEventSink>(*controller_, *handlers_, *this);
+  tiledeckSink_ = std::make_unique<CTiledeckEventSink>(*controller_, *handlers_);
+  if (daygrid) daygridSink_->Advise(daygrid.Get());
+  if (hourline) hourlineSink_->Advise(hourline.Get());
+  if (tiledeck) tiledeckSink_->Advise(tiledeck.Get());
+
+  for (int id : {kCmdVolumeDown, kCmdVolumeUp, kCmdMute, kCmdBrightnessDown, kCmdBrightnessUp,
+                 kCmdContrastDown, kCmdContrastUp, kCmdPictureDefault}) {
+    EnableButton(id, false);
+  }
+  if (!allControls) {
+    // Nothing can be connected or played without all three controls.
+    qWarning("Korvelle: a hosted control is missing; connecting is not possible");
+    EnableButton(kCmdConnect, false);
+    EnableButton(kCmdFile, false);
   }
 
   windowMenu_ = new QMenu(this);
@@ -111,9 +166,17 @@ CKorvelleDlg::CKorvelleDlg()
 
 CKorvelleDlg::~CKorvelleDlg() {
   clockTimer_.stop();
-  // The controls (and the graphs and streaming threads under them) end before anything
-  // they were handed is released.
+  if (daygridSink_) daygridSink_->Unadvise();
+  if (hourlineSink_) hourlineSink_->Unadvise();
+  if (tiledeckSink_) tiledeckSink_->Unadvise();
+  // The controls, and the graphs and streaming threads under them, end before the file
+  // manager that they were handed is released with the controller.
   DestroyHostedControls();
+  tiledeckSink_.reset();
+  hourlineSink_.reset();
+  daygridSink_.reset();
+  handlers_.reset();
+  controller_.reset();
 }
 
 void CKorvelleDlg::CreateHostedControls() {
@@ -214,9 +277,36 @@ QLabel* CKorvelleDlg::ReadOut(int id) const {
   return nullptr;
 }
 
-void CKorvelleDlg::SetReadOut(int id, const QString& text) {
-  if (QLabel* label = ReadOut(id)) label->setText(text);
+void CKorvelleDlg::SetReadout(int id, const std::string& text) {
+  if (QLabel* label = ReadOut(id)) label->setText(QString::fromStdString(text));
 }
+
+void CKorvelleDlg::EnableButton(int id, bool enable) {
+  if (CSkinButton* b = Button(id)) b->setEnabled(enable);
+}
+
+void CKorvelleDlg::SetButtonLook(int id, const ButtonLook& look) {
+  CSkinButton* b = Button(id);
+  if (!b) return;
+  b->SetBitmaps(look.bitmaps[0], look.bitmaps[1], look.bitmaps[2], look.bitmaps[3]);
+  if (look.toolTip) b->SetToolTipText(QString::fromStdString(*look.toolTip));
+  b->update();
+}
+
+void CKorvelleDlg::ShowButton(int id, bool show) {
+  if (CSkinButton* b = Button(id)) b->setVisible(show);
+}
+
+void CKorvelleDlg::EnableScroller(bool enable) {
+  scroller_.setEnabled(enable);
+  scroller_.update();
+}
+
+void CKorvelleDlg::SetScrollerPos(int position) { scroller_.SetPos(position); }
+
+void CKorvelleDlg::EnableMediaList(bool enable) { mediaList_.setEnabled(enable); }
+
+int CKorvelleDlg::MediaListSelection() const { return mediaList_.currentIndex(); }
 
 void CKorvelleDlg::CentreOnDesktop() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -236,19 +326,69 @@ void CKorvelleDlg::OnClockTick() {
 void CKorvelleDlg::OnCommand(int id) {
   if (closed_) return;
   switch (id) {
-    case IDOK:
-    case IDCANCEL:
+    case kCmdOk:
+    case kCmdCancel:
       CloseSequence();
       break;
-    case IDC_MINIMIZE:
+    case kCmdMinimize:
       showMinimized();
       break;
-    case IDC_CLOSE:
-      OnCommand(IDOK);
+    case kCmdClose:
+      OnCommand(kCmdOk);
       break;
+    case kCmdConnect:
+      OnConnect();
+      break;
+    case kCmdFile: {
+      BusyPointer busy;
+      handlers_->OnCommand(id);
+      break;
+    }
     default:
+      handlers_->OnCommand(id);
       break;
   }
+}
+
+void CKorvelleDlg::OnConnect() {
+  EnableButton(kCmdConnect, false);
+  const int mediaIndex = MediaListSelection();
+  const int dvrType = controller_->QueryDvrType(mediaIndex);
+  bool connected;
+  {
+    BusyPointer busy;
+    connected = controller_->ToggleConnection(mediaIndex);
+  }
+  if (connected) {
+    SetButtonLook(kCmdConnect, {{207, 207, 207, 207}, std::string("disconnect")});
+    EnableMediaList(false);
+    EnableButton(kCmdFile, false);
+    // One wait box at a time: a connect run inside the box (its Cancel) never opens another.
+    if (mediaIndex == kMediaCdDvd && dvrType == kPreparedDvrType && !waitBox_) {
+      CWaitDlg box(this, [this] { OnCommand(kCmdConnect); });
+      waitBox_ = &box;
+      box.exec();
+      waitBox_ = nullptr;
+    }
+    if (controller_->Connected()) {
+      SetReadout(kIdBrightnessReadout, FormatReadout(controller_->VideoPropertyIncrement(0, 0)));
+      SetReadout(kIdContrastReadout, FormatReadout(controller_->VideoPropertyIncrement(1, 0)));
+    } else {
+      // The box was cancelled: nothing is connected any more.
+      ShowNothingConnected();
+    }
+  } else {
+    ShowNothingConnected();
+  }
+  EnableButton(kCmdConnect, true);
+}
+
+void CKorvelleDlg::ShowNothingConnected() {
+  SetButtonLook(kCmdConnect, {{233, 231, 235, 231}, std::string("connect")});
+  EnableMediaList(true);
+  EnableButton(kCmdFile, true);
+  SetReadout(kIdBrightnessReadout, "-");
+  SetReadout(kIdContrastReadout, "-");
 }
 
 void CKorvelleDlg::OnAboutCommand() {
@@ -270,8 +410,12 @@ void CKorvelleDlg::CloseSequence() {
   }
   closing_ = false;
   if (answer != IDOK) return;
-  closed_ = true;
+  controller_->DisconnectAtExit();
+  daygridSink_->Unadvise();
+  hourlineSink_->Unadvise();
+  tiledeckSink_->Unadvise();
   clockTimer_.stop();
+  closed_ = true;
   hide();
   DestroyHostedControls();
   QCoreApplication::exit(0);

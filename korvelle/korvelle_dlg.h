@@ -15,7 +15,14 @@
 #include <array>
 #include <memory>
 
+#include "common/ivaultkeeper.h"
+#include "korvelle/button_handlers.h"
+#include "korvelle/daygrid_event_sink.h"
+#include "korvelle/hourline_event_sink.h"
 #include "korvelle/main_skin_table.h"
+#include "korvelle/main_window_view.h"
+#include "korvelle/playback_controller.h"
+#include "korvelle/tiledeck_event_sink.h"
 #include "platform/unknown.h"
 #include "skin/clock_panel.h"
 #include "skin/skin_button.h"
@@ -26,7 +33,9 @@ class QMenu;
 
 namespace korvelle {
 
-class CKorvelleDlg : public QWidget {
+class CWaitDlg;
+
+class CKorvelleDlg : public QWidget, public app::IMainWindowView {
   Q_OBJECT
 
  public:
@@ -35,8 +44,27 @@ class CKorvelleDlg : public QWidget {
   static constexpr int kClockTimer = 102;
   static constexpr int kClockInterval = 1000;
 
+  // Creates the file manager by its class id.
   CKorvelleDlg();
+  // With the file manager given (null: none), for hosts that make their own.
+  explicit CKorvelleDlg(ComPtr<IVaultkeeper> server);
   ~CKorvelleDlg() override;
+
+  // IMainWindowView
+  void EnableButton(int id, bool enable) override;
+  void SetButtonLook(int id, const app::ButtonLook& look) override;
+  void ShowButton(int id, bool show) override;
+  void SetReadout(int id, const std::string& text) override;
+  void EnableScroller(bool enable) override;
+  void SetScrollerPos(int position) override;
+  void EnableMediaList(bool enable) override;
+  int MediaListSelection() const override;
+  void SendCommand(int id) override { OnCommand(id); }
+
+  app::CPlaybackController& Controller() { return *controller_; }
+  app::CButtonHandlers& Handlers() { return *handlers_; }
+  // The wait box while it is up, else null.
+  CWaitDlg* WaitBox() const { return waitBox_; }
 
   // The hosted control of 202, 204 or 206 (null when it could not be created), and its
   // widget.
@@ -48,11 +76,11 @@ class CKorvelleDlg : public QWidget {
   CSkinComboBox& MediaList() { return mediaList_; }
   CSkinScrollBar& Scroller() { return scroller_; }
   QLabel* ReadOut(int id) const;
-  // Sets a read-out's text.
-  void SetReadOut(int id, const QString& text);
 
   // WM_COMMAND with BN_CLICKED: what a button press (or a sent command) does.
   void OnCommand(int id);
+  // Command 216: connects or disconnects the medium chosen in the list.
+  void OnConnect();
   // WM_SYSCOMMAND 353: restores the window and shows the about box.
   void OnAboutCommand();
   // Timer 102: the clock panel shows the current local time.
@@ -79,7 +107,9 @@ class CKorvelleDlg : public QWidget {
     QWidget* widget = nullptr;
   };
 
+  CKorvelleDlg(bool createServer, ComPtr<IVaultkeeper> server);
   void CreateHostedControls();
+  void ShowNothingConnected();
   void PlaceHostedControls();
   void ApplySkinTable();
   void CreateReadOuts();
@@ -87,6 +117,12 @@ class CKorvelleDlg : public QWidget {
   void CloseSequence();
   void DestroyHostedControls();
 
+  std::unique_ptr<app::CPlaybackController> controller_;
+  std::unique_ptr<app::CButtonHandlers> handlers_;
+  std::unique_ptr<app::CDaygridEventSink> daygridSink_;
+  std::unique_ptr<app::CHourlineEventSink> hourlineSink_;
+  std::unique_ptr<app::CTiledeckEventSink> tiledeckSink_;
+  CWaitDlg* waitBox_ = nullptr;
   QPixmap background_;
   std::array<Hosted, 3> hosted_;  // Tiledeck, Hourline, Daygrid
   std::array<CSkinButton*, kMainSkinButtons> buttons_{};

@@ -1,0 +1,3 @@
+#include "korvelle/app_log.h"
+
+Q_LOGGING_CATEGORY(lcKorvelle, "korvelle.app", QtInfoMsg)

@@ -1,0 +1,41 @@
+#include "korvelle/hourline_event_sink.h"
+
+#include "korvelle/control_ids.h"
+
+namespace korvelle::app {
+
+HRESULT CHourlineEventSink::Advise(IHourline* control) {
+  Unadvise();
+  if (!control) return E_POINTER;
+  const HRESULT hr = control->Advise(this, &cookie_);
+  if (SUCCEEDED(hr)) control_ = ComPtr<IHourline>(control);
+  return hr;
+}
+
+void CHourlineEventSink::Unadvise() {
+  if (!control_) return;
+  control_->Unadvise(cookie_);
+  control_.Reset();
+  cookie_ = 0;
+}
+
+void CHourlineEventSink::FirstChannelChange(int nChannelIndex) {
+  view_.SetScrollerPos(nChannelIndex);
+}
+
+void CHourlineEventSink::ChannelSelect(int nChannelIndex) {
+  handlers_.OnChannelSelect(nChannelIndex);
+}
+
+void CHourlineEventSink::StepPlay(int nHour, int nMin, int nSec) {
+  controller_.StopPlayback();
+  controller_.ShowFrameAt(nHour, nMin, nSec);
+}
+
+void CHourlineEventSink::BoundaryPosition(int nState) { controller_.ContinueAtBoundary(nState); }
+
+void CHourlineEventSink::EndPosition(int nState) {
+  if (nState != 0) view_.SendCommand(kCmdStop);
+}
+
+}  // namespace korvelle::app

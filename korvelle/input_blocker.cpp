@@ -1,0 +1,41 @@
+#include "korvelle/input_blocker.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace korvelle::app {
+
+InputBlocker::InputBlocker() {
+  if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+InputBlocker::~InputBlocker() {
+  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+  if (!event->spontaneous()) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Close:
+      return true;
+    default:
+      return QObject::eventFilter(watched, event);
+  }
+}
+
+}  // namespace korvelle::app

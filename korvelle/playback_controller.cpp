@@ -1,0 +1,416 @@
+#include "korvelle/playback_controller.h"
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "korvelle/control_ids.h"
+
+namespace korvelle::app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryPause{20};
+
+bool IsForward(int state) {
+  return state == kPlay || state == kFastForward || state == kStepForward || state == kGoToFirst;
+}
+
+bool IsRunningMode(int state) { return state >= kPlay && state <= kFastBackward; }
+
+// The viewer counts 16 channels for recorder type 1 and 8 for any other.
+int ChannelCount(int dvrType) { return dvrType == 1 ? 16 : 8; }
+
+// One second on; hour 24 is past the day.
+void SecondOn(TimeOfDay& t) {
+  if (++t.second >= 60) {
+    t.second = 0;
+    if (++t.minute >= 60) {
+      t.minute = 0;
+      ++t.hour;
+    }
+  }
+}
+
+// One second back; a negative hour is before the day.
+void SecondBack(TimeOfDay& t) {
+  if (--t.second < 0) {
+    t.second = 59;
+    if (--t.minute < 0) {
+      t.minute = 59;
+      --t.hour;
+    }
+  }
+}
+
+int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+// Keeps a counter raised for as long as it lives.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+CPlaybackController::~CPlaybackController() {
+  // The viewer's streaming threads use the file manager until the window is gone; it goes
+  // first here, then the controls.
+  client_.ReleaseServer();
+  tiledeck_.Reset();
+  hourline_.Reset();
+  daygrid_.Reset();
+}
+
+void CPlaybackController::InitControls(IMainWindowView* owner, Controls controls) {
+  owner_ = owner;
+  client_.CreateServer();
+  daygrid_ = std::move(controls.daygrid);
+  hourline_ = std::move(controls.hourline);
+  tiledeck_ = std::move(controls.tiledeck);
+  if (tiledeck_) {
+    if (ComPtr<IVaultkeeper> server = client_.GetServer()) tiledeck_->SetVaultkeeperObject(server.Get());
+  }
+}
+
+void CPlaybackController::InitControls(IMainWindowView* owner, Controls controls,
+                                       ComPtr<IVaultkeeper> server) {
+  owner_ = owner;
+  client_.SetServer(std::move(server));
+  daygrid_ = std::move(controls.daygrid);
+  hourline_ = std::move(controls.hourline);
+  tiledeck_ = std::move(controls.tiledeck);
+  if (tiledeck_) {
+    if (ComPtr<IVaultkeeper> s = client_.GetServer()) tiledeck_->SetVaultkeeperObject(s.Get());
+  }
+}
+
+void CPlaybackController::DisconnectAtExit() {
+  if (Connected()) ToggleConnection(kMediaAtExit);
+}
+
+bool CPlaybackController::ToggleConnection(int mediaIndex) {
+  if (owner_) owner_->SendCommand(kCmdStop);
+  if (client_.ToggleMedia(mediaIndex)) {
+    if (mediaIndex == kMediaSingleFile) dvrType_ = client_.GetDvrType(kMediaSingleFile);
+    int channel = client_.GetDefaultChannel();
+    const int recordDate = client_.GetRecordDate();
+    // A channel the recorder does not have would leave the viewer on nothing.
+    if (channel < 0 || channel >= ChannelCount(dvrType_)) channel = 0;
+    SelectChannel(channel);
+    tiledeck_->Connect();
+    tiledeck_->put_DvrType(dvrType_);
+    std::uint32_t group = 0;
+    tiledeck_->get_VisibleChannelGroup(&group);
+    hourline_->put_VisibleChannelGroup(group);
+    std::int32_t year = 0;
+    std::int32_t month = 0;
+    if (recordDate > 0) {
+      const std::time_t t = recordDate;
+      std::tm broken{};
+      gmtime_r(&t, &broken);
+      year = broken.tm_year + 1900;
+      month = broken.tm_mon + 1;
+      daygrid_->put_CurrentYear(year);
+      daygrid_->put_CurrentMonth(month);  // fires MonthSelect
+    } else {
+      daygrid_->get_CurrentYear(&year);  // fires MonthSelect
+      daygrid_->get_CurrentMonth(&month);
+    }
+    daygrid_->put_DayState(client_.GetDayState(year, month));  // may fire DaySelect
+    return true;
+  }
+  tiledeck_->Disconnect();
+  hourline_->put_VisibleChannelGroup(0);
+  daygrid_->put_DayState(0);
+  hourline_->put_TimeState("");
+  return false;
+}
+
+void CPlaybackController::NextChannels() {
+  if (!Connected()) return;
+  tiledeck_->ShowNextChannels();
+  ReloadDay();
+}
+
+void CPlaybackController::ReloadDay() {
+  if (!Connected()) return;
+  std::uint32_t group = 0;
+  tiledeck_->get_VisibleChannelGroup(&group);
+  hourline_->put_VisibleChannelGroup(group);
+  std::int32_t day = 0;
+  daygrid_->get_CurrentDay(&day);
+  if (day == 0) {
+    hourline_->put_TimeState("");
+    tiledeck_->Connect();
+    return;
+  }
+  hourline_->put_TimeState(client_.GetTimeState(day));
+  TimeOfDay bar{0, 0, 0};
+  hourline_->GetTimeBarPosition(&bar.hour, &bar.minute, &bar.second);
+  // Only the seconds go back: 12:00:00 becomes 12:00:-1, which the timeline reads as the
+  // second before the minute.
+  ShowFrameAt(bar.hour, bar.minute, bar.second - 1);
+}
+
+void CPlaybackController::ChangeViewMode(int mode) {
+  if (IsRunningMode(playState_)) return;
+  tiledeck_->SetViewMode(mode);
+  ReloadDay();
+}
+
+TimeOfDay CPlaybackController::GetStartPosition(int type) {
+  if (!Connected()) return kNoPosition;
+  hourline_->put_VisibleChannelGroup(0xFFFFFFFFu);
+
+  TimeOfDay p = kNoPosition;
+  auto timeBar = [&] {
+    TimeOfDay t{0, 0, 0};
+    hourline_->GetTimeBarPosition(&t.hour, &t.minute, &t.second);
+    return t;
+  };
+  switch (type) {
+    case kPlay:
+    case kFastForward:
+    case kReversePlay:
+    case kFastBackward: {
+      const bool forward = type == kPlay || type == kFastForward;
+      std::int32_t valid = 0;
+      hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
+      if (valid) {
+        p = timeBar();
+      } else {
+        TimeOfDay next{0, 0, 0};
+        if (forward) {
+          hourline_->GetNextStartPosition(&next.hour, &next.minute, &next.second);
+        } else {
+          hourline_->GetPrevEndPosition(&next.hour, &next.minute, &next.second);
+        }
+        if (next.IsPosition()) {
+          hourline_->SetTimeBarPosition(next.hour, next.minute, next.second);
+          p = next;
+        }
+      }
+      break;
+    }
+    case kStepForward: {
+      const TimeOfDay t = timeBar();
+      if (t == TimeOfDay{24, 0, 0}) break;
+      p = t;
+      if (p.second == 60) {
+        p.second = 0;
+        ++p.minute;
+      }
+      if (p.minute == 60) {
+        p.minute = 0;
+        ++p.hour;
+      }
+      hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+      break;
+    }
+    case kStepBackward: {
+      const TimeOfDay t = timeBar();
+      if (t == TimeOfDay{0, 0, 0}) break;
+      p = t;
+      SecondBack(p);
+      hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+      break;
+    }
+    case kGoToLast:
+    case kGoToFirst:
+      // Under the step mode a drag or step left, the timeline would not move the bar back.
+      hourline_->put_PlaybackMode(type);
+      if (type == kGoToLast) {
+        hourline_->GoToLast();
+      } else {
+        hourline_->GoToFirst();
+      }
+      p = timeBar();
+      break;
+    default:
+      break;
+  }
+  if (!p.IsPosition()) return kNoPosition;
+  playState_ = type;
+  lastResume_ = kNoPosition;
+  hourline_->put_PlaybackMode(type);
+  return p;
+}
+
+bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
+  DepthGuard depth(playLoopDepth_);
+  if (IsRunningMode(playState_)) {
+    daygrid_->EnableControl(0);
+    hourline_->EnableControl(0);
+  } else if (playState_ == kStepForward) {
+    daygrid_->EnableControl(1);
+    hourline_->EnableControl(1);
+  }
+  for (;;) {
+    tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+    tiledeck_->put_PlaybackMode(playState_);
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+    if (playState_ == kStopped) return false;
+    std::int32_t valid = 0;
+    hourline_->IsTimeBarPositionValid(IsForward(playState_) ? 0 : 1, &valid);
+    if (!valid) return false;
+    const HRESULT hr = tiledeck_->Play();
+    if (hr == S_OK) return true;
+    if (FAILED(hr)) {
+      // A viewer that cannot play will not play a second later either.
+      StopPlayback();
+      return false;
+    }
+    if (playState_ == kStopped) return false;
+    if (IsForward(playState_)) {
+      SecondOn(p);
+      if (p.hour >= 24) return false;
+    } else {
+      SecondBack(p);
+      if (p.hour < 0) return false;
+    }
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
+  if (!Connected()) return;
+  playState_ = kStepForward;
+  hourline_->put_PlaybackMode(kStepForward);
+  SeekAndPlay({hour, minute, second});
+}
+
+void CPlaybackController::StopPlayback() {
+  if (!Connected()) return;
+  playState_ = kStopped;
+  lastResume_ = kNoPosition;
+  tiledeck_->Stop();
+  daygrid_->EnableControl(1);
+  hourline_->put_PlaybackMode(kStopped);
+  hourline_->EnableControl(1);
+}
+
+void CPlaybackController::OnMonthSelect(int year, int month) {
+  if (!Connected()) return;
+  const std::uint32_t mask = client_.GetDayState(year, month);
+  daygrid_->put_DayState(mask);  // a non-zero mask fires DaySelect
+  if (mask == 0) {
+    hourline_->put_TimeState("");
+    tiledeck_->Connect();
+  }
+}
+
+void CPlaybackController::OnDaySelect(int day) {
+  const std::string timeState = client_.GetTimeState(day);
+  hourline_->SetDate(day);
+  hourline_->put_TimeState(timeState);
+  const TimeOfDay p = GetStartPosition(kGoToFirst);
+  if (p.IsPosition()) SeekAndPlay(p);
+}
+
+void CPlaybackController::SetFirstChannel(int row) { hourline_->put_FirstChannel(row); }
+
+void CPlaybackController::SelectChannel(int channel) {
+  if (!Connected()) return;
+  tiledeck_->put_ChannelSelect(channel);
+  ReloadDay();
+}
+
+void CPlaybackController::ContinueAtBoundary(int kind) {
+  // The play loop (or a continuation) under us plays at the new position itself.
+  if (playLoopDepth_ > 0) return;
+  if (!IsRunningMode(playState_)) return;
+  DepthGuard depth(playLoopDepth_);
+  tiledeck_->Stop();
+  const bool forward = IsForward(playState_);
+  TimeOfDay p{0, 0, 0};
+  if ((forward && (kind == 1 || kind == 3)) || (!forward && (kind == 2 || kind == 3))) {
+    hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
+  } else if ((forward && kind == 2) || (!forward && kind == 1)) {
+    if (forward) {
+      hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
+    } else {
+      hourline_->GetPrevEndPosition(&p.hour, &p.minute, &p.second);
+    }
+    if (!p.IsPosition()) {
+      // Nothing recorded further on: the end of the day, as the timeline's end event says.
+      if (owner_) owner_->SendCommand(kCmdStop);
+      return;
+    }
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+    if (playState_ == kStopped) return;
+  } else {
+    return;
+  }
+  tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+  tiledeck_->put_PlaybackMode(playState_);
+  tiledeck_->Play();
+}
+
+bool CPlaybackController::ContinueAfterEnd() {
+  if (playState_ != kPlay && playState_ != kFastForward) return false;
+  if (playLoopDepth_ > 0) return true;
+  const int state = playState_;
+  TimeOfDay p{0, 0, 0};
+  hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
+  SecondOn(p);
+  // The bar follows the frames only every half second; never start at or before the
+  // second the last continuation began with, or the same tail would play again and again.
+  if (lastResume_.IsPosition() && Seconds(p) <= Seconds(lastResume_)) {
+    p = lastResume_;
+    SecondOn(p);
+  }
+  if (p.hour >= 24) return false;
+  {
+    DepthGuard depth(playLoopDepth_);
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // may end the day
+  }
+  if (playState_ != state) return true;
+  std::int32_t valid = 0;
+  hourline_->IsTimeBarPositionValid(0, &valid);
+  if (!valid) {
+    hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
+    if (!p.IsPosition()) return false;
+    DepthGuard depth(playLoopDepth_);
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+    if (playState_ != state) return true;
+  }
+  lastResume_ = p;
+  return SeekAndPlay(p) || playState_ != state;
+}
+
+int CPlaybackController::VideoPropertyIncrement(int property, int increment) {
+  int value = -1;
+  if (tiledeck_) tiledeck_->VideoPropertyIncrement(property, increment, &value);
+  return value;
+}
+
+int CPlaybackController::AudioPropertyIncrement(int property, int increment) {
+  int value = -1;
+  if (tiledeck_) tiledeck_->AudioPropertyIncrement(property, increment, &value);
+  return value;
+}
+
+int CPlaybackController::QueryDvrType(int mediaIndex) {
+  dvrType_ = client_.GetDvrType(mediaIndex);
+  return dvrType_;
+}
+
+int CPlaybackController::Print() {
+  tiledeck_->Print();
+  return 1;
+}
+
+int CPlaybackController::Save() {
+  tiledeck_->Save();
+  return 1;
+}
+
+}  // namespace korvelle::app

@@ -1,0 +1,100 @@
+#pragma once
+// CPlaybackController: everything that plays goes through here. It drives the calendar, the
+// timeline and the viewer through their interfaces and the file manager through its client,
+// keeps the play state and the recorder type, and runs the one play sequence: file data into
+// the viewer, playback mode, time bar, validity test, Play, retried second by second.
+//
+// The controls fire their events synchronously from inside these calls, and the event sinks
+// call back into the controller, so every operation tolerates being re-entered: the play
+// loop re-reads the play state after moving the time bar and after Play.
+#include <cstdint>
+
+#include "common/idaygrid.h"
+#include "common/ihourline.h"
+#include "common/itiledeck.h"
+#include "korvelle/main_window_view.h"
+#include "korvelle/time_of_day.h"
+#include "korvelle/vaultkeeper_client.h"
+
+namespace korvelle::app {
+
+// PlaybackMode values.
+enum PlayState : int {
+  kStopped = 0,
+  kPlay = 1,
+  kReversePlay = 2,
+  kFastForward = 3,
+  kFastBackward = 4,
+  kStepForward = 5,
+  kStepBackward = 6,
+  kGoToLast = 7,
+  kGoToFirst = 8,
+};
+
+class CPlaybackController {
+ public:
+  struct Controls {
+    ComPtr<IDaygrid> daygrid;
+    ComPtr<IHourline> hourline;
+    ComPtr<ITiledeck> tiledeck;
+  };
+
+  CPlaybackController() = default;
+  CPlaybackController(const CPlaybackController&) = delete;
+  CPlaybackController& operator=(const CPlaybackController&) = delete;
+  // Releases the file manager first, then the viewer, the timeline and the calendar.
+  ~CPlaybackController();
+
+  // Set-up at the window's initialisation: creates the file manager and hands it to the
+  // viewer. The owner receives the stop command.
+  void InitControls(IMainWindowView* owner, Controls controls);
+  // The same with the file manager given (null: none), for hosts that make their own.
+  void InitControls(IMainWindowView* owner, Controls controls, ComPtr<IVaultkeeper> server);
+
+  void DisconnectAtExit();
+  // Connects or disconnects the medium and sets up the controls; true: connected now.
+  bool ToggleConnection(int mediaIndex);
+  void NextChannels();
+  void ReloadDay();
+  void ChangeViewMode(int mode);
+  // The position a play type starts from, moving the time bar where needed; sets the play
+  // state when there is one.
+  TimeOfDay GetStartPosition(int type);
+  // The play sequence; true when the viewer plays.
+  bool SeekAndPlay(TimeOfDay position);
+  void ShowFrameAt(int hour, int minute, int second);
+  void StopPlayback();
+  void OnMonthSelect(int year, int month);
+  void OnDaySelect(int day);
+  void SetFirstChannel(int row);
+  void SelectChannel(int channel);
+  void ContinueAtBoundary(int kind);
+  // After the viewer's end of stream in forward play: plays on from the second after the
+  // time bar, or from the next recording when that second has none. False when there is
+  // nothing to play on to and the caller should stop.
+  bool ContinueAfterEnd();
+  // The viewer's property steps; -1 when it has none, else 0 to 10.
+  int VideoPropertyIncrement(int property, int increment);
+  int AudioPropertyIncrement(int property, int increment);
+  int QueryDvrType(int mediaIndex);
+  int Print();
+  int Save();
+
+  int PlayState() const { return playState_; }
+  int DvrType() const { return dvrType_; }
+  bool Connected() const { return client_.Connected(); }
+  CVaultkeeperClient& Client() { return client_; }
+
+ private:
+  IMainWindowView* owner_ = nullptr;
+  ComPtr<IDaygrid> daygrid_;
+  ComPtr<IHourline> hourline_;
+  ComPtr<ITiledeck> tiledeck_;
+  CVaultkeeperClient client_;
+  int dvrType_ = 0;
+  int playState_ = kStopped;
+  int playLoopDepth_ = 0;      // play loops and continuations on the stack
+  TimeOfDay lastResume_;       // where the last end-of-stream continuation began
+};
+
+}  // namespace korvelle::app
