@@ -23,13 +23,13 @@ class CWaitDlg : public CSmallDialog {
   ~CWaitDlg() override;
 
   void OnCancel() override;
+  void done(int result) override;
   // Whether the box watches "COPY_DONE" now (only while it is up).
   bool IsWatching() const;
 
  protected:
   bool EnterMeansOk() const override { return false; }
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
 
  private:
   std::function<void()> onCancel_;
