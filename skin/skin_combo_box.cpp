@@ -48,6 +48,10 @@ CSkinComboBox::CSkinComboBox(QWidget* parent)
       "QListView::item { min-height: 21px; padding-left: 2px; }"
       "QListView::item:selected, QListView::item:hover {"
       " background: rgb(84, 102, 124); color: rgb(255, 255, 255); }"));
+  QPalette listPalette = view()->palette();
+  listPalette.setColor(QPalette::Highlight, QColor(84, 102, 124));
+  listPalette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+  view()->setPalette(listPalette);
   hoverTimer_.setInterval(kHoverInterval);
   connect(&hoverTimer_, &QTimer::timeout, this, [this] { OnTimer(kHoverTimer); });
 }

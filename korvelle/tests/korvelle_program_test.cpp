@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,17 +51,6 @@ TEST(KorvelleProgram, SecondInstanceEndsAtOnceWithZero) {
 bool SameImage(const QPixmap& a, const QPixmap& b) {
   return !a.isNull() && a.toImage().convertToFormat(QImage::Format_ARGB32) ==
                             b.toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-// Events for ms milliseconds, or until done.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
 }
 
 class ProgramRunTest : public ::testing::Test {
@@ -240,6 +231,16 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
   EXPECT_GT(identity->recordTime, kStart) << "playback moved on from the first second";
   EXPECT_LE(std::abs(identity->recordTime - timeBar), 1)
       << "frame at " << identity->recordTime << ", time bar at " << timeBar;
+
+  // scripts/screenshot.sh: the whole window as the README shows it (a 256-colour PNG).
+  if (const char* out = std::getenv("KORVELLE_SCREENSHOT"); out && *out) {
+    const QPoint corner = w.mapToGlobal(QPoint(0, 0));
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, corner.x(), corner.y(), w.width(), w.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG", 9)) << out;
+  }
 }
 
 }  // namespace

@@ -599,7 +599,8 @@ void DrawIcon(QPainter& p, const QSize& size) {
 
 void DialogBackground(QPainter& p, const QSize& size) {
   const QRect all(QPoint(0, 0), size);
-  FillVertical(p, all, QColor(244, 244, 244), QColor(226, 226, 226));
+  // The body is the boxes' flat grey, the colour their texts paint behind themselves.
+  p.fillRect(all, kDialogGrey);
   // A caption band under the close button, as on the main window, in the dialog's greys.
   FillVertical(p, QRect(0, 0, size.width(), 29), QColor(112, 112, 112), QColor(92, 92, 92));
   p.setPen(QColor(70, 70, 70));
