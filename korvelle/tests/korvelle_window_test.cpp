@@ -150,6 +150,23 @@ TEST_F(WindowTest, TabEnterAndEscDoNothing) {
   }
 }
 
+// A press on the background and a move drag the whole window (followed by the window itself
+// where no window manager moves it).
+TEST_F(WindowTest, DraggingTheBackgroundMovesTheWindow) {
+  CKorvelleDlg& w = *window_;
+  const QPoint before = w.pos();
+  const QPoint grip(6, 400);  // left of the viewer's well
+  ASSERT_EQ(w.childAt(grip), nullptr);
+  QTest::mousePress(&w, Qt::LeftButton, {}, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(40, 25)),
+                   QPointF(w.mapToGlobal(grip + QPoint(40, 25))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, grip + QPoint(40, 25));
+  QTest::qWait(50);
+  EXPECT_EQ(w.pos(), before + QPoint(40, 25));
+}
+
 TEST_F(WindowTest, OnlyTheScrollerMovesTheTimelinesFirstRow) {
   CKorvelleDlg& w = *window_;
   ComPtr<IHourline> hourline;
