@@ -175,11 +175,11 @@ TEST_F(ProgramRunTest, CancelledCdDvdWaitLeavesNothingConnected) {
   EXPECT_EQ(w.ReadOut(kIdContrastReadout)->text(), QStringLiteral("-"));
 }
 
-// The bounding box of what is not black in an image (the picture inside the viewer).
+// The bounding box of what is not black inside the view's one-pixel frame (the picture).
 QRect PictureRect(const QImage& image) {
   QRect box;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
+  for (int y = 2; y < image.height() - 2; ++y) {
+    for (int x = 2; x < image.width() - 2; ++x) {
       if (qGray(image.pixel(x, y)) > 24) box |= QRect(x, y, 1, 1);
     }
   }
@@ -215,7 +215,6 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
                             ->grabWindow(0, at.x(), at.y(), viewer->width(), viewer->height())
                             .toImage()
                             .convertToFormat(QImage::Format_BGR888);
-  screen.save(QString::fromStdString(testing::TempDir() + "/screen.png"));
   const QImage picture = screen.copy(PictureRect(screen));
   ASSERT_FALSE(picture.isNull());
   const auto identity = mg::ReadFrameIdentity(picture.constBits(), picture.width(),
@@ -238,7 +237,7 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, corner.x(), corner.y(), w.width(), w.height())
                             .toImage()
-                            .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+                            .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG", 9)) << out;
   }
 }
