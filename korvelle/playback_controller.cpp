@@ -97,6 +97,8 @@ void CPlaybackController::DisconnectAtExit() {
 }
 
 bool CPlaybackController::ToggleConnection(int mediaIndex) {
+  // Without all three controls there is nothing to show a medium in: it stays unconnected.
+  if (!daygrid_ || !hourline_ || !tiledeck_) return false;
   if (owner_) owner_->SendCommand(kCmdStop);
   if (client_.ToggleMedia(mediaIndex)) {
     if (mediaIndex == kMediaSingleFile) dvrType_ = client_.GetDvrType(kMediaSingleFile);
@@ -161,7 +163,7 @@ void CPlaybackController::ReloadDay() {
 }
 
 void CPlaybackController::ChangeViewMode(int mode) {
-  if (IsRunningMode(playState_)) return;
+  if (IsRunningMode(playState_) || !tiledeck_) return;
   tiledeck_->SetViewMode(mode);
   ReloadDay();
 }
@@ -239,7 +241,6 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   }
   if (!p.IsPosition()) return kNoPosition;
   playState_ = type;
-  lastResume_ = kNoPosition;
   hourline_->put_PlaybackMode(type);
   return p;
 }
@@ -290,7 +291,6 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   playState_ = kStopped;
-  lastResume_ = kNoPosition;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -308,6 +308,7 @@ void CPlaybackController::OnMonthSelect(int year, int month) {
 }
 
 void CPlaybackController::OnDaySelect(int day) {
+  if (!hourline_) return;
   const std::string timeState = client_.GetTimeState(day);
   hourline_->SetDate(day);
   hourline_->put_TimeState(timeState);
@@ -315,7 +316,9 @@ void CPlaybackController::OnDaySelect(int day) {
   if (p.IsPosition()) SeekAndPlay(p);
 }
 
-void CPlaybackController::SetFirstChannel(int row) { hourline_->put_FirstChannel(row); }
+void CPlaybackController::SetFirstChannel(int row) {
+  if (hourline_) hourline_->put_FirstChannel(row);
+}
 
 void CPlaybackController::SelectChannel(int channel) {
   if (!Connected()) return;
@@ -356,34 +359,38 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
 
 bool CPlaybackController::ContinueAfterEnd() {
   if (playState_ != kPlay && playState_ != kFastForward) return false;
-  if (playLoopDepth_ > 0) return true;
+  if (playLoopDepth_ > 0) return true;  // the loop under us goes on by itself
   const int state = playState_;
+  DepthGuard depth(playLoopDepth_);
+  // The bar follows the frames' seconds, so it stands on the last second played.
   TimeOfDay p{0, 0, 0};
   hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
   SecondOn(p);
-  // The bar follows the frames only every half second; never start at or before the
-  // second the last continuation began with, or the same tail would play again and again.
-  if (lastResume_.IsPosition() && Seconds(p) <= Seconds(lastResume_)) {
-    p = lastResume_;
-    SecondOn(p);
-  }
-  if (p.hour >= 24) return false;
-  {
-    DepthGuard depth(playLoopDepth_);
-    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // may end the day
-  }
-  if (playState_ != state) return true;
-  std::int32_t valid = 0;
-  hourline_->IsTimeBarPositionValid(0, &valid);
-  if (!valid) {
-    hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
-    if (!p.IsPosition()) return false;
-    DepthGuard depth(playLoopDepth_);
-    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+  // Each pass moves on to a later start, so the passes end with the day's recordings. Where
+  // the shown channel has nothing, the next start is asked for rather than second after
+  // second: another channel may record on for hours.
+  for (;;) {
+    if (p.hour >= 24) return false;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the last end stops here
     if (playState_ != state) return true;
+    std::int32_t valid = 0;
+    hourline_->IsTimeBarPositionValid(0, &valid);
+    if (valid) {
+      tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+      tiledeck_->put_PlaybackMode(state);
+      const HRESULT hr = tiledeck_->Play();
+      if (hr == S_OK || playState_ != state) return true;
+      if (FAILED(hr)) return false;
+    }
+    TimeOfDay next{0, 0, 0};
+    hourline_->GetNextStartPosition(&next.hour, &next.minute, &next.second);
+    if (!next.IsPosition()) return false;
+    if (Seconds(next) <= Seconds(p)) {
+      SecondOn(p);
+    } else {
+      p = next;
+    }
   }
-  lastResume_ = p;
-  return SeekAndPlay(p) || playState_ != state;
 }
 
 int CPlaybackController::VideoPropertyIncrement(int property, int increment) {
@@ -404,12 +411,12 @@ int CPlaybackController::QueryDvrType(int mediaIndex) {
 }
 
 int CPlaybackController::Print() {
-  tiledeck_->Print();
+  if (tiledeck_) tiledeck_->Print();
   return 1;
 }
 
 int CPlaybackController::Save() {
-  tiledeck_->Save();
+  if (tiledeck_) tiledeck_->Save();
   return 1;
 }
 

@@ -46,7 +46,8 @@ class CPlaybackController {
   ~CPlaybackController();
 
   // Set-up at the window's initialisation: creates the file manager and hands it to the
-  // viewer. The owner receives the stop command.
+  // viewer. The owner receives the stop command. A missing control leaves the controller
+  // unable to connect, and every other operation harmless.
   void InitControls(IMainWindowView* owner, Controls controls);
   // The same with the file manager given (null: none), for hosts that make their own.
   void InitControls(IMainWindowView* owner, Controls controls, ComPtr<IVaultkeeper> server);
@@ -69,9 +70,9 @@ class CPlaybackController {
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);
-  // After the viewer's end of stream in forward play: plays on from the second after the
-  // time bar, or from the next recording when that second has none. False when there is
-  // nothing to play on to and the caller should stop.
+  // After the viewer's end of stream in forward play (the end of a backup file): plays on
+  // from the second after the time bar, else from the next start of a recording, once per
+  // position. False when there is nothing to play on to and the caller should stop.
   bool ContinueAfterEnd();
   // The viewer's property steps; -1 when it has none, else 0 to 10.
   int VideoPropertyIncrement(int property, int increment);
@@ -93,8 +94,7 @@ class CPlaybackController {
   CVaultkeeperClient client_;
   int dvrType_ = 0;
   int playState_ = kStopped;
-  int playLoopDepth_ = 0;      // play loops and continuations on the stack
-  TimeOfDay lastResume_;       // where the last end-of-stream continuation began
+  int playLoopDepth_ = 0;  // play loops and continuations on the stack
 };
 
 }  // namespace korvelle::app
