@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,11 +18,14 @@
 
 #include "common/ihourline.h"
 #include "common/itiledeck.h"
+#include "common/testing/fake_vaultkeeper.h"
 #include "korvelle/control_ids.h"
 #include "korvelle/korvelle_bitmaps.h"
 #include "korvelle/korvelle_dlg.h"
+#include "korvelle/wait_copy_done_thread.h"
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
+#include "platform/named_event.h"
 #include "platform/registry.h"
 #include "platform/single_instance_lock.h"
 #include "platform/testing/test_environment.h"
@@ -173,6 +177,61 @@ TEST_F(ProgramRunTest, CancelledCdDvdWaitLeavesNothingConnected) {
   EXPECT_TRUE(w.Button(kCmdFile)->isEnabled());
   EXPECT_EQ(w.ReadOut(kIdBrightnessReadout)->text(), QStringLiteral("-"));
   EXPECT_EQ(w.ReadOut(kIdContrastReadout)->text(), QStringLiteral("-"));
+}
+
+// With a file manager that prepares a CD/DVD of recorder type 2: "COPY_DONE" ends the wait
+// box and leaves the medium connected; a Cancel whose disconnect the file manager refuses
+// (still connected) runs the connect command inside the box without a second box.
+TEST_F(ProgramRunTest, OneWaitBoxAtATime) {
+  for (bool refuseDisconnect : {false, true}) {
+    SCOPED_TRACE(refuseDisconnect ? "Cancel, disconnect refused" : "COPY_DONE");
+    auto vault = korvelle::testing::FakeVaultkeeper::Create();
+    vault->SetDvrType(2, 2);
+    if (refuseDisconnect) vault->SetResult(korvelle::testing::VaultCall::DisconnectMedia, S_FALSE);
+    auto copyDone = NamedEvent::Open(WaitCopyDoneThread::kEventName);
+    ASSERT_TRUE(copyDone);
+    copyDone->Reset();
+    window_ = std::make_unique<CKorvelleDlg>(ComPtr<IVaultkeeper>(vault.Get()));
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    CKorvelleDlg& w = *window_;
+    w.MediaList().setCurrentIndex(2);
+
+    int boxesSeen = 0, mostAtOnce = 0;
+    CWaitDlg* last = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      int up = 0;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<CWaitDlg*>(top); box && box->isVisible()) {
+          ++up;
+          if (box != last) {
+            last = box;
+            ++boxesSeen;
+            if (refuseDisconnect) {
+              QTest::mouseClick(&box->CancelButton(), Qt::LeftButton);
+            } else {
+              QTimer::singleShot(150, [&] { copyDone->Set(); });
+            }
+          }
+        }
+      }
+      mostAtOnce = std::max(mostAtOnce, up);
+    });
+    poll.start(10);
+    Click(kCmdConnect);
+    poll.stop();
+
+    EXPECT_EQ(boxesSeen, 1);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(w.WaitBox(), nullptr);
+    EXPECT_TRUE(w.Controller().Connected());
+    EXPECT_EQ(w.Button(kCmdConnect)->ToolTipText(), QStringLiteral("disconnect"));
+    EXPECT_TRUE(w.Button(kCmdConnect)->isEnabled());
+    EXPECT_FALSE(w.MediaList().isEnabled());
+    EXPECT_FALSE(copyDone->IsSet());
+    window_.reset();
+  }
 }
 
 // The bounding box of what is not black inside the view's one-pixel frame (the picture).
