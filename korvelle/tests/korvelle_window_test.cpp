@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/ihourline.h"
 #include "korvelle/confirm_dlg.h"
@@ -216,6 +218,87 @@ TEST_F(WindowTest, CloseAsksAndOnlyOkCloses) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.HostedWidget(kIdHourline), nullptr);
   EXPECT_EQ(w.HostedWidget(kIdDaygrid), nullptr);
+}
+
+// A file manager that counts, when its last reference goes, the watched windows still alive.
+class ProbeVaultkeeper final : public ComObject<IVaultkeeper> {
+ public:
+  ProbeVaultkeeper(const std::vector<QPointer<QWidget>>* watched, int* aliveAtRelease)
+      : watched_(watched), aliveAtRelease_(aliveAtRelease) {}
+  HRESULT GetDayState(std::int32_t, std::int32_t, std::uint32_t* d) override {
+    *d = 0;
+    return S_OK;
+  }
+  HRESULT GetTimeState(std::int32_t, std::string* t) override {
+    t->clear();
+    return S_OK;
+  }
+  HRESULT GetFileData(std::int32_t, std::int32_t, std::int32_t, std::string* f) override {
+    f->clear();
+    return S_OK;
+  }
+  HRESULT GetPositionAtTime(const std::string&, std::int32_t, std::int32_t, std::int32_t*,
+                            std::int32_t*) override {
+    return E_FAIL;
+  }
+  HRESULT GetPreviousPosition(const std::string&, std::int32_t, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t*, std::int32_t*) override {
+    return E_FAIL;
+  }
+  HRESULT GetNextPosition(const std::string&, std::int32_t, std::int32_t, std::int32_t,
+                          std::int32_t, std::int32_t*, std::int32_t*) override {
+    return E_FAIL;
+  }
+  HRESULT ConnectMedia(std::int32_t) override { return S_FALSE; }
+  HRESULT DisconnectMedia() override { return S_OK; }
+  HRESULT GetDvrType(std::int32_t, std::int32_t* t) override {
+    *t = 1;
+    return S_OK;
+  }
+  HRESULT GetDefaultChannel(std::int32_t* c) override {
+    *c = 0;
+    return S_OK;
+  }
+  HRESULT GetRecordDate(std::int32_t* d) override {
+    *d = 0;
+    return S_OK;
+  }
+
+ private:
+  ~ProbeVaultkeeper() override {
+    *aliveAtRelease_ = 0;
+    for (const auto& w : *watched_) *aliveAtRelease_ += w.isNull() ? 0 : 1;
+  }
+  const std::vector<QPointer<QWidget>>* watched_;
+  int* aliveAtRelease_;
+};
+
+// The hosted controls' windows (and the graphs under them) end before the file manager is
+// released, whether the window object goes after the close sequence or without it.
+TEST(WindowTeardown, ControlsEndBeforeTheFileManager) {
+  for (bool closeFirst : {false, true}) {
+    SCOPED_TRACE(closeFirst ? "after the close sequence" : "window object destroyed");
+    int aliveAtRelease = -1;
+    std::vector<QPointer<QWidget>> watched;
+    auto window = std::make_unique<CKorvelleDlg>(
+        ComPtr<IVaultkeeper>::Adopt(new ProbeVaultkeeper(&watched, &aliveAtRelease)));
+    for (int id : {kIdTiledeck, kIdHourline, kIdDaygrid}) {
+      if (QWidget* w = window->HostedWidget(id)) watched.emplace_back(w);
+    }
+    ASSERT_FALSE(watched.empty());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    if (closeFirst) {
+      OnNextModal([](QWidget* box) {
+        QTest::mouseClick(&static_cast<CConfirmDlg*>(box)->OkButton(), Qt::LeftButton);
+      });
+      QTimer::singleShot(0, [&] { window->OnCommand(kCmdClose); });
+      EXPECT_EQ(QApplication::exec(), 0);
+    }
+    EXPECT_EQ(aliveAtRelease, -1) << "released while the window lives";
+    window.reset();
+    EXPECT_EQ(aliveAtRelease, 0);
+  }
 }
 
 TEST_F(WindowTest, WindowMenuOffersTheAboutBox) {
