@@ -234,6 +234,38 @@ TEST_F(ProgramRunTest, OneWaitBoxAtATime) {
   }
 }
 
+// Closing while connected disconnects the medium before the window goes; a Cancel at the
+// question leaves it connected.
+TEST_F(ProgramRunTest, CloseWhileConnectedDisconnectsFirst) {
+  auto vault = korvelle::testing::FakeVaultkeeper::Create();
+  window_ = std::make_unique<CKorvelleDlg>(ComPtr<IVaultkeeper>(vault.Get()));
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Click(kCmdConnect);
+  ASSERT_TRUE(vault->Connected());
+
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(50, [] {
+      QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    });
+    window_->close();
+  });
+  QTest::qWait(300);
+  EXPECT_TRUE(vault->Connected());
+  EXPECT_FALSE(window_->IsClosed());
+
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(50, [] {
+      QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+    });
+    window_->close();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(window_->IsClosed());
+  EXPECT_FALSE(vault->Connected());
+  EXPECT_EQ(vault->CallCount(korvelle::testing::VaultCall::DisconnectMedia), 1);
+}
+
 // The bounding box of what is not black inside the view's one-pixel frame (the picture).
 QRect PictureRect(const QImage& image) {
   QRect box;
