@@ -299,13 +299,10 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
   EXPECT_FALSE(w.Button(kCmdPlay)->isEnabled());
   QTest::qWait(2500);
 
+  // The viewer as it paints itself (other tests' windows may cover the X screen).
   QWidget* viewer = w.HostedWidget(kIdTiledeck);
   ASSERT_NE(viewer, nullptr);
-  const QPoint at = viewer->mapToGlobal(QPoint(0, 0));
-  const QImage screen = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, at.x(), at.y(), viewer->width(), viewer->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_BGR888);
+  const QImage screen = viewer->grab().toImage().convertToFormat(QImage::Format_BGR888);
   const QImage picture = screen.copy(PictureRect(screen));
   ASSERT_FALSE(picture.isNull());
   const auto identity = mg::ReadFrameIdentity(picture.constBits(), picture.width(),
