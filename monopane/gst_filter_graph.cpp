@@ -291,7 +291,11 @@ GstBusSyncReply CGstFilterGraph::OnBusMessage(GstBus*, GstMessage* message, gpoi
   long code = 0;
   std::int64_t p1 = 0, p2 = 0;
   if (korvelle::ParseGraphEvent(message, &code, &p1, &p2)) {
-    self->QueueEvent(code, p1, p2);
+    // The renderer's size event comes from caps the decoder already sends it inside a run:
+    // the branch runs at that size, and a rebuild would only stop the run and lose its frame.
+    if (code != EC_VIDEO_SIZE_CHANGED || !self->IsVideoRenderer(GST_MESSAGE_SRC(message))) {
+      self->QueueEvent(code, p1, p2);
+    }
   } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT &&
              gst_message_has_name(message, "GstBinForwarded")) {
     GstMessage* inner = nullptr;

@@ -26,6 +26,7 @@ constexpr auto kStopBound = std::chrono::seconds(5);
 constexpr long kVideoWindowStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 int GraphPart(std::uint32_t status) { return static_cast<int>(status & 0xFFFF); }
+int DisplayPart(std::uint32_t status) { return static_cast<int>(status >> 16); }
 
 }  // namespace
 
@@ -316,7 +317,9 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
       timeOffset_ = lTimeOffset;
       if (videoWindow_) videoWindow_->put_Visible(OAFALSE);
       status_ = PaneStatus(kShowNoData, kStopped);
-    } else if (bstrFilePath == filePath_) {
+    } else if (bstrFilePath == filePath_ && DisplayPart(status_) != kShowNoData) {
+      // After "null" (a gap) the same path loads again below: kept as it was, the pane
+      // would go on saying No Data over the video.
       timeOffset_ = lTimeOffset;
       if (videoWindow_) videoWindow_->put_Visible(OATRUE);
       ReelfeedCall([&](IReelfeedControl* c) { c->SetTimeOffset(timeOffset_); });
@@ -424,7 +427,9 @@ HRESULT CMonopaneCtrl::SwitchAudio(int newVal) {
 HRESULT CMonopaneCtrl::SetPlaybackMode(int nMode) {
   if (timeOffset_ == -1) return S_OK;
   ReelfeedCall([&](IReelfeedControl* c) { c->SetPlaybackMode(nMode); });
-  if (viewIndex_ != -1) put_AudioSelect(nMode == 1 ? 2 : 1);
+  // A pane without a file shown has nothing to play: switching audio would run its graph.
+  if (viewIndex_ != -1 && GraphPart(status_) != kNoFile && DisplayPart(status_) != kShowNoData)
+    put_AudioSelect(nMode == 1 ? 2 : 1);
   return S_OK;
 }
 

@@ -38,6 +38,17 @@ bool RegisterBuiltInPlugin(const char* factoryName, const char* pluginName,
   return true;
 }
 
+void EndMediaThreads() {
+  if (!gst_is_initialized()) return;
+  // Every task has stopped with its pipeline; their threads go back to GLib's pool of unused
+  // threads, which ends them only after a while. End them now.
+  gst_task_cleanup_all();
+  g_thread_pool_stop_unused_threads();
+  for (int i = 0; i < 1000 && g_thread_pool_get_num_unused_threads() > 0; ++i) g_usleep(1000);
+  // A thread leaves the pool before its thread-local data is released.
+  g_usleep(20000);
+}
+
 void PostGraphEvent(GstElement* element, long code, std::int64_t param1, std::int64_t param2) {
   GstStructure* s = gst_structure_new(kGraphEventName, "code", G_TYPE_LONG, code, "param1",
                                       G_TYPE_INT64, static_cast<gint64>(param1), "param2",

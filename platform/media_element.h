@@ -52,6 +52,12 @@ namespace korvelle {
 // Initialises GStreamer once per process if nobody has yet.
 void EnsureGstInitialised();
 
+// Ends GStreamer's streaming threads that wait idle in its thread pool, and waits a little
+// for them to go. A thread that drew a frame keeps Qt's per-thread data (fonts, painting)
+// until it exits, and that clean-up needs QtCore: a process that built a graph releases it
+// and calls this before its QCoreApplication ends. No pipeline may be running.
+void EndMediaThreads();
+
 // Registers a plugin compiled into the calling library, unless a factory of the given name
 // already exists in the process (so two copies of the same code never register one type
 // twice). Thread safe; true when the factory is available afterwards.

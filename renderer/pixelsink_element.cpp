@@ -49,7 +49,7 @@ gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
   GstCaps* kept = gst_caps_ref(caps);
   // The parent takes the event; the caps are still ours to read.
   const gboolean ok = GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->event(sink, event);
-  if (ok && SUCCEEDED(RendererOf(sink)->SetMediaType(kept))) RendererOf(sink)->CompleteConnect();
+  if (ok) RendererOf(sink)->ReceiveCaps(kept);
   gst_caps_unref(kept);
   return ok;
 }
@@ -61,6 +61,8 @@ GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
 }
 
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
+  // The frame drawn at preroll comes again when the run starts playing: it is on screen.
+  if (RendererOf(sink)->TakePrerolled(buffer)) return GST_FLOW_OK;
   RendererOf(sink)->DoRenderSample(buffer);
   return GST_FLOW_OK;
 }

@@ -41,7 +41,17 @@ CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) 
   });
 }
 
-CPixelsinkRenderer::~CPixelsinkRenderer() = default;
+CPixelsinkRenderer::~CPixelsinkRenderer() {
+  if (prerolled_) gst_buffer_unref(prerolled_);
+}
+
+bool CPixelsinkRenderer::TakePrerolled(GstBuffer* buffer) {
+  std::lock_guard lock(prerolledLock_);
+  const bool same = prerolled_ == buffer;
+  if (prerolled_) gst_buffer_unref(prerolled_);
+  prerolled_ = nullptr;
+  return same;
+}
 
 HRESULT CPixelsinkRenderer::CheckMediaType(const GstCaps* caps) {
   if (!caps || gst_caps_get_size(caps) != 1) return E_INVALIDARG;
@@ -55,6 +65,22 @@ HRESULT CPixelsinkRenderer::CheckMediaType(const GstCaps* caps) {
   gst_video_info_init(&info);
   if (!gst_video_info_from_caps(&info, caps)) return E_INVALIDARG;
   return ImageFormat(GST_VIDEO_INFO_FORMAT(&info)) != QImage::Format_Invalid ? S_OK : E_FAIL;
+}
+
+HRESULT CPixelsinkRenderer::ReceiveCaps(const GstCaps* caps) {
+  GstVideoInfo info;
+  gst_video_info_init(&info);
+  if (!gst_video_info_from_caps(&info, caps)) return E_INVALIDARG;
+  bool complete = false;
+  {
+    std::lock_guard lock(lock_);
+    complete = !connectionComplete_ || !hasInfo_ ||
+               GST_VIDEO_INFO_WIDTH(&info) != GST_VIDEO_INFO_WIDTH(&info_) ||
+               GST_VIDEO_INFO_HEIGHT(&info) != GST_VIDEO_INFO_HEIGHT(&info_);
+  }
+  const HRESULT hr = SetMediaType(caps);
+  if (FAILED(hr)) return hr;
+  return complete ? CompleteConnect() : S_OK;
 }
 
 HRESULT CPixelsinkRenderer::SetMediaType(const GstCaps* caps) {
@@ -78,13 +104,16 @@ HRESULT CPixelsinkRenderer::CompleteConnect() {
     if (presenter && presenter->IsReady() && presenter->IsSurfaceLost()) presenter->Init(nullptr);
     window_->ClearWindow();
     if (!hasInfo_) return S_OK;
+    connectionComplete_ = true;
     width = GST_VIDEO_INFO_WIDTH(&info_);
     height = GST_VIDEO_INFO_HEIGHT(&info_);
     if (width == videoWidth_ && height == videoHeight_) return S_OK;
     videoWidth_ = width;
     videoHeight_ = height;
     window_->SetDefaultSourceRect();
-    window_->SetDefaultTargetRect();
+    // The connection completes while streaming, after the viewer placed the window: the
+    // target it placed stays (where the connection came first, placing followed it).
+    if (!window_->TargetPlaced()) window_->SetDefaultTargetRect();
     sizeChanged = true;
   }
   // The size event goes out after the lock: the bus may call a handler synchronously.
@@ -98,6 +127,7 @@ HRESULT CPixelsinkRenderer::CompleteConnect() {
 HRESULT CPixelsinkRenderer::BreakConnect() {
   std::lock_guard lock(lock_);
   hasInfo_ = false;
+  connectionComplete_ = false;
   gst_video_info_init(&info_);
   window_->DoShowWindow(false);
   return S_OK;
@@ -112,6 +142,11 @@ HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
       CSurfacePresenter& presenter = window_->Presenter();
       if (presenter.IsReady() && presenter.IsSurfaceLost()) presenter.Init(nullptr);
     }
+  }
+  {
+    std::lock_guard lock(prerolledLock_);
+    if (prerolled_) gst_buffer_unref(prerolled_);
+    prerolled_ = gst_buffer_ref(buffer);
   }
   return DoRenderSample(buffer);
 }

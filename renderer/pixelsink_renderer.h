@@ -28,8 +28,10 @@ class CPixelsinkRenderer {
   // that do not describe raw video frames; E_FAIL for raw video of another format.
   static HRESULT CheckMediaType(const GstCaps* caps);
 
-  // Caps arrived on the streaming thread: take the format over, then complete the connection
-  // (clear, compare with VideoSize, default rectangles, size event).
+  // Caps arrived on the streaming thread. The format is taken over; the connection completes
+  // only with the first caps after a link or with caps of another size, so the caps that
+  // open every run neither blacken the picture nor post a size event.
+  HRESULT ReceiveCaps(const GstCaps* caps);
   HRESULT SetMediaType(const GstCaps* caps);
   HRESULT CompleteConnect();
   // The input was unlinked: forget the format, hide the window; VideoSize stays.
@@ -37,6 +39,8 @@ class CPixelsinkRenderer {
   // Leaving the stopped state.
   void Active();
   HRESULT OnReceiveFirstSample(GstBuffer* buffer);
+  // True when `buffer` is the one drawn at preroll (and forgets it): no need to draw it again.
+  bool TakePrerolled(GstBuffer* buffer);
   HRESULT DoRenderSample(GstBuffer* buffer);
 
   // IPixelsinkControl.
@@ -54,9 +58,12 @@ class CPixelsinkRenderer {
   std::mutex lock_;      // the interface lock
   GstVideoInfo info_;
   bool hasInfo_ = false;
+  bool connectionComplete_ = false;  // since the input was last linked
   std::atomic<int> videoWidth_{0};
   std::atomic<int> videoHeight_{0};
   std::unique_ptr<CPixelsinkWindow> window_;
+  std::mutex prerolledLock_;
+  GstBuffer* prerolled_ = nullptr;  // a reference, so no other buffer can take its address
 };
 
 }  // namespace korvelle

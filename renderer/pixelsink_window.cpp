@@ -202,6 +202,7 @@ HRESULT CPixelsinkWindow::SetWindowPosition(long left, long top, long width, lon
   if (created_ && presenter_->IsReady()) presenter_->Clear();
   const RECT target{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   SetTargetRect(&target);
+  targetPlaced_ = true;
   if (!filter_->IsConnected()) return VFW_E_NOT_CONNECTED;
   if (width < 0 || height < 0) return E_INVALIDARG;
   OnGui([=](CPixelsinkVideoWidget* w) {
@@ -215,12 +216,8 @@ void CPixelsinkWindow::DoShowWindow(bool show) {
   OnGui([show](CPixelsinkVideoWidget* w) { w->setVisible(show); });
 }
 
-void CPixelsinkWindow::DoSetWindowForeground(bool focus) {
-  OnGui([focus](CPixelsinkVideoWidget* w) {
-    w->raise();
-    if (w->isWindow()) w->activateWindow();
-    if (focus) w->setFocus();
-  });
+void CPixelsinkWindow::DoSetWindowForeground(bool) {
+  OnGui([](CPixelsinkVideoWidget* w) { w->raise(); });
 }
 
 void CPixelsinkWindow::AutoShowWindow() {
@@ -229,8 +226,6 @@ void CPixelsinkWindow::AutoShowWindow() {
     if (w->isVisible()) return;
     w->show();
     w->raise();
-    if (w->isWindow()) w->activateWindow();
-    w->setFocus();
   });
 }
 

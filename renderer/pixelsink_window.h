@@ -65,8 +65,14 @@ class CPixelsinkWindow {
   HRESULT SetWindowForeground(long focus);
   HRESULT SetWindowPosition(long left, long top, long width, long height);
 
+  // Whether SetWindowPosition has placed the target rectangle (then a connection completing
+  // later keeps it).
+  bool TargetPlaced() const { return targetPlaced_; }
+
   // Any thread: showing and hiding as the renderer does it (queued off the GUI thread).
   void DoShowWindow(bool show);
+  // Raises the window; the keyboard focus stays where it is (keys reach the viewer through
+  // the message drain, and the host's own keys must not stop at the picture).
   void DoSetWindowForeground(bool focus);
   // Leaving the stopped state: show the window when AutoShow is on and it is hidden.
   void AutoShowWindow();
@@ -81,6 +87,7 @@ class CPixelsinkWindow {
   bool created_ = false;
   std::atomic<long> style_;
   std::atomic<bool> autoShow_{true};
+  std::atomic<bool> targetPlaced_{false};
 };
 
 }  // namespace korvelle

@@ -16,6 +16,8 @@ packages=(
   libjpeg62-turbo-dev libxvidcore-dev libavcodec-dev libavutil-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth
+  # the printed page read back (pdftoppm, pdftotext, pdfinfo)
+  poppler-utils
 )
 
 missing=()

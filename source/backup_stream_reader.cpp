@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,6 +46,12 @@ int CapDelay(std::int32_t delay) { return delay > 15000 ? 15000 : delay; }
 bool IsForward(int mode) { return mode == 1 || mode == 3 || mode == 5; }
 bool IsBackward(int mode) { return mode == 2 || mode == 4; }
 
+// A file manager's answer that names no place to read on from: any negative value, and 0
+// where the question was forward or backward from a position.
+bool NoPositionFrom(int mode, std::int64_t answer) {
+  return answer < 0 || (answer == 0 && (IsForward(mode) || IsBackward(mode)));
+}
+
 }  // namespace
 
 CBackupStreamReader::CBackupStreamReader() = default;
@@ -62,6 +69,8 @@ bool CBackupStreamReader::Open(const std::string& path) {
   currentTime_.store(0, kRelaxed);
   videoPosition_ = 0;
   audioPosition_ = 0;
+  videoEnds_ = false;
+  audioEnds_ = false;
   channel_.store(0, kRelaxed);
   // A cut path could name another file: refuse it whole.
   if (path.size() >= kMaxPath || path.find('\0') != std::string::npos) return false;
@@ -78,12 +87,22 @@ void CBackupStreamReader::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  DropWindow();
 }
 
 bool CBackupStreamReader::OpenFile() {
   std::lock_guard guard(lock_);
-  if (fd_ < 0 && !path_.empty()) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0 && !path_.empty()) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    DropWindow();
+    offset_ = 0;
+  }
   return fd_ >= 0;
+}
+
+void CBackupStreamReader::DropWindow() {
+  windowStart_ = 0;
+  windowLength_ = 0;
 }
 
 bool CBackupStreamReader::IsFileOpen() {
@@ -99,6 +118,7 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
 void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
+  videoEnds_ = false;
 }
 
 std::int64_t CBackupStreamReader::GetAudioPosition() {
@@ -109,6 +129,7 @@ std::int64_t CBackupStreamReader::GetAudioPosition() {
 void CBackupStreamReader::SetAudioPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   audioPosition_ = position;
+  audioEnds_ = false;
 }
 
 // ---- file manager ------------------------------------------------------------------------
@@ -153,6 +174,14 @@ std::int64_t CBackupStreamReader::LookupByMode(int mode, std::int64_t position) 
   return LookupPositionAtTime(time);
 }
 
+HRESULT CBackupStreamReader::DeliverThenEnd() {
+  videoEnds_ = true;
+  // The position stays where reading stopped, never "none": no position left after a frame
+  // means a completion, and the end of the data brings its own.
+  if (videoPosition_ <= 0) videoPosition_ = Tell() > 0 ? Tell() : 1;
+  return S_OK;
+}
+
 int CBackupStreamReader::PutVolHeader(std::uint8_t* buffer, std::uint64_t length) {
   const auto n = InsertVolHeader(resolutionCode_.load(kRelaxed),
                                  std::span<std::uint8_t>(buffer, kFrameBufferSize),
@@ -173,24 +202,53 @@ void CBackupStreamReader::TakeResolution(int code) {
 // ---- file access -------------------------------------------------------------------------
 
 std::int64_t CBackupStreamReader::SeekTo(std::int64_t position) {
-  if (position < 0) return -1;
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+  if (position < 0 || fd_ < 0) return -1;
+  offset_ = position;
+  return offset_;
 }
 
 std::int64_t CBackupStreamReader::SeekBy(std::int64_t delta) {
-  return ::lseek(fd_, static_cast<off_t>(delta), SEEK_CUR);
+  if (fd_ < 0) return -1;
+  const std::int64_t to = offset_ + delta;
+  if (to < 0 || (delta > 0 && to < offset_)) return -1;
+  offset_ = to;
+  return offset_;
 }
 
-std::int64_t CBackupStreamReader::Tell() { return ::lseek(fd_, 0, SEEK_CUR); }
+std::int64_t CBackupStreamReader::Tell() { return fd_ < 0 ? -1 : offset_; }
 
 bool CBackupStreamReader::ReadExact(void* data, std::size_t count) {
+  if (fd_ < 0) return false;
   auto* out = static_cast<std::uint8_t*>(data);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
+    if (offset_ >= windowStart_ &&
+        offset_ < windowStart_ + static_cast<std::int64_t>(windowLength_)) {
+      const auto at = static_cast<std::size_t>(offset_ - windowStart_);
+      const std::size_t n = std::min(windowLength_ - at, count - done);
+      std::memcpy(out + done, window_.data() + at, n);
+      offset_ += static_cast<std::int64_t>(n);
+      done += n;
+      continue;
+    }
+    const std::size_t rest = count - done;
+    // Large payloads go straight to the caller.
+    const bool direct = rest >= kWindowSize;
+    if (window_.empty() && !direct) window_.resize(kWindowSize);
+    const ssize_t n = direct ? ::pread(fd_, out + done, rest, static_cast<off_t>(offset_))
+                             : ::pread(fd_, window_.data(), kWindowSize, static_cast<off_t>(offset_));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      if (!direct) DropWindow();
+      return false;
+    }
+    if (direct) {
+      offset_ += n;
+      done += static_cast<std::size_t>(n);
+    } else {
+      windowStart_ = offset_;
+      windowLength_ = static_cast<std::size_t>(n);
+    }
   }
   return true;
 }
@@ -201,6 +259,7 @@ HRESULT CBackupStreamReader::ReadVideoFrame(std::uint8_t* buffer, int* length, i
                                             int* seconds, int* milliseconds, int* delay) {
   ClearVideoOutputs(length, frameKind, seconds, milliseconds, delay);
   std::lock_guard guard(lock_);
+  if (videoEnds_) return E_FAIL;
   if (videoPosition_ < 0) return S_FALSE;
   if (dvrType_.load(kRelaxed) == 2)
     return ReadVideoFrameShort(buffer, length, frameKind, seconds, milliseconds, delay);
@@ -298,22 +357,29 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       continue;
     }
     if (walkEnds) return S_OK;  // nothing to time the frame by without asking again
+    // Where the file manager has no position to go on from, the data ends after this frame:
+    // it is delivered (without a delay) and the next call answers the end.
     if (next == RecordKind::BlockEnd) {
-      videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      if (videoPosition_ <= 0) return E_FAIL;
-      videoPosition_ = SeekTo(videoPosition_);
+      const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      if (on <= 0) return DeliverThenEnd();
+      videoPosition_ = SeekTo(on);
       continue;
     }
     // Unknown kind: the frame goes out without a delay; the next call starts where the file
     // manager says.
     if (IsForward(mode)) {
-      videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      return videoPosition_ > 0 ? S_OK : E_FAIL;
+      const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
+      if (on <= 0) return DeliverThenEnd();
+      videoPosition_ = on;
+      return S_OK;
     }
-    videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
-    if (videoPosition_ > 0) return S_OK;
+    const std::int64_t back = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
+    if (back > 0) {
+      videoPosition_ = back;
+      return S_OK;
+    }
     playMode_.store(0, kRelaxed);
-    return E_FAIL;
+    return DeliverThenEnd();
   }
 
   // Delays in 32-bit arithmetic: reverse and step-back ticks may give negative values.
@@ -372,15 +438,16 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.
     std::uint8_t tag[4];
-    if (!ReadExact(tag, sizeof tag)) return E_FAIL;
+    if (!ReadExact(tag, sizeof tag)) return DeliverThenEnd();
     const std::int64_t here = SeekBy(-4);
     const std::uint32_t t = LoadU32LE(tag);
     if (StreamRecordKind(RecordLayout::Short, t) == RecordKind::AudioBlock &&
         TagTopByteIsChannel(t, channel_.load(kRelaxed)))
       audioPosition_ = here;
   }
+  // No next frame of the channel: the data ends after this one.
   std::uint8_t nextHead[ShortLayout::kVideoHeaderSize];
-  if (const HRESULT hr = FindVideoHeaderShort(nextHead); hr != S_OK) return hr;
+  if (FindVideoHeaderShort(nextHead) != S_OK) return DeliverThenEnd();
 
   // Signed ticks compared before subtracting, in 64 bits so the difference cannot wrap.
   const std::int64_t cur = static_cast<std::int32_t>(frame.TickMs);
@@ -433,14 +500,17 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
       } else if (kind == RecordKind::AudioBlock || kind == RecordKind::BlockEnd) {
         videoPosition_ = SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
       } else {
-        // The scan reads on from where the file is; the position is for the next call.
-        videoPosition_ = LookupByMode(mode, videoPosition_);
-        if (videoPosition_ == 0 && (IsForward(mode) || IsBackward(mode))) return E_FAIL;
+        // The scan reads on from where the file is; the position is for the next call. No
+        // position means the data ends here: handed back as a position, "none" would make
+        // the file manager answer by time and start the walk again.
+        const std::int64_t next = LookupByMode(mode, videoPosition_);
+        if (NoPositionFrom(mode, next)) return E_FAIL;
+        videoPosition_ = next;
       }
       if (budget == 0) break;
     }
     const std::int64_t fresh = LookupByMode(mode, videoPosition_);
-    if (fresh == 0) return E_FAIL;
+    if (fresh <= 0) return E_FAIL;
     SeekTo(fresh);
   }
   return E_FAIL;
@@ -467,7 +537,9 @@ HRESULT CBackupStreamReader::FindAudioHeaderShort(std::uint8_t* header) {
     } else if (kind == RecordKind::VideoFrame || kind == RecordKind::BlockEnd) {
       audioPosition_ = SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
     } else {
-      audioPosition_ = LookupByMode(mode, audioPosition_);
+      const std::int64_t next = LookupByMode(mode, audioPosition_);
+      if (NoPositionFrom(mode, next)) return E_FAIL;
+      audioPosition_ = next;
     }
     if (budget == 0) return E_FAIL;
   }
@@ -479,8 +551,9 @@ HRESULT CBackupStreamReader::ReadAudioFrame(std::uint8_t* buffer, int* length) {
   *length = 0;
   std::lock_guard guard(lock_);
   // Any negative position means there is none.
-  if (audioPosition_ < 0 || audioSelect_.load(kRelaxed) != 2 || playMode_.load(kRelaxed) != 1)
-    return S_FALSE;
+  if (audioSelect_.load(kRelaxed) != 2 || playMode_.load(kRelaxed) != 1) return S_FALSE;
+  if (audioEnds_) return E_FAIL;
+  if (audioPosition_ < 0) return S_FALSE;
   if (dvrType_.load(kRelaxed) == 2) return ReadAudioFrameShort(buffer, length);
   return ReadAudioFrameLong(buffer, length);
 }
@@ -524,9 +597,10 @@ HRESULT CBackupStreamReader::ReadAudioFrameShort(std::uint8_t* buffer, int* leng
   if (payload > kAudioBufferSize) return E_FAIL;  // corrupt
   if (!ReadExact(buffer, payload)) return S_OK;
   audioPosition_ = Tell();
-  std::uint8_t next[ShortLayout::kAudioHeaderSize];
-  if (const HRESULT hr = FindAudioHeaderShort(next); hr != S_OK) return hr;
   *length = static_cast<int>(payload);
+  // No next block of the channel: this one is still heard, and the next call ends the data.
+  std::uint8_t next[ShortLayout::kAudioHeaderSize];
+  if (FindAudioHeaderShort(next) != S_OK) audioEnds_ = true;
   return S_OK;
 }
 

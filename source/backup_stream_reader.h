@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/ivaultkeeper.h"
 #include "platform/hresult.h"
@@ -91,22 +92,33 @@ class CBackupStreamReader {
   // Where the data goes on when a rule asks the file manager: forward, backward or anew,
   // by play mode.
   std::int64_t LookupByMode(int mode, std::int64_t position);
+  // The frame just read goes out although nothing follows it: the next read ends the data.
+  HRESULT DeliverThenEnd();
   // Puts the VOL header of the stored code in front of the frame; returns the new length.
   int PutVolHeader(std::uint8_t* buffer, std::uint64_t length);
   // Stores the code of a video frame and the picture size that goes with it.
   void TakeResolution(int code);
 
-  // File access in the seek-then-read model: the descriptor's own offset is the state.
-  // Both answer the new offset, or -1 (a negative position fails and leaves the file as is).
+  // File access in the seek-then-read model over a read window of our own: a logical offset,
+  // and a 64 KB buffer filled with pread. Both seeks answer the new offset, or -1 (a negative
+  // position fails and leaves the offset as is). No mapping: a file cut short under a mapping
+  // raises SIGBUS.
   std::int64_t SeekTo(std::int64_t position);
   std::int64_t SeekBy(std::int64_t delta);
   std::int64_t Tell();
-  // True when all `count` bytes came.
+  // True when all `count` bytes came. A short read moves the offset by what came, as read()
+  // does; bytes past the window's end are read anew, so data appended to the file is seen.
   bool ReadExact(void* data, std::size_t count);
+  void DropWindow();
 
   std::atomic<std::int32_t> dvrType_{0};
   std::string path_;
   int fd_ = -1;
+  static constexpr std::size_t kWindowSize = 64 * 1024;
+  std::int64_t offset_ = 0;
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
   std::atomic<int> resolutionCode_{2};
   std::atomic<int> width_{720};
   std::atomic<int> height_{480};
@@ -114,6 +126,10 @@ class CBackupStreamReader {
   std::atomic<std::int32_t> currentTime_{0};
   std::int64_t videoPosition_ = 0;
   std::int64_t audioPosition_ = 0;
+  // The last read delivered what it had and found nothing after it: the next read of that
+  // stream answers the end of the data. Cleared when a run sets the position anew.
+  bool videoEnds_ = false;
+  bool audioEnds_ = false;
   std::atomic<int> channel_{0};
   std::recursive_mutex lock_;
   std::atomic<int> playMode_{0};

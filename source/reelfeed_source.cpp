@@ -24,11 +24,13 @@ HRESULT CReelfeedSource::Load(const char* name) {
   if (!name) return E_POINTER;
   // A file that does not open shows as an end of stream at the first run.
   reader_.Open(name);
+  videoPin_.SetGivenTime(0);
   return S_OK;
 }
 
 HRESULT CReelfeedSource::SetTimeOffset(std::int32_t seconds) {
   reader_.SetCurrentTime(seconds);
+  videoPin_.SetGivenTime(seconds);
   if (PlaybackTimeBlock* block = PlaybackTimeView()) {
     WriteField(block->CurrentTime, seconds);
     WriteField(block->ShowFrames, 1);

@@ -36,19 +36,27 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   loopBegun_ = false;
   deliveredAny_ = false;
   endAtOnce_ = false;
+  completedAfterFrame_ = false;
   playMode_ = reader_->GetPlaybackMode();
-  runStart_ = reader_->GetCurrentTime();
+  runStart_ = givenTime_.load(std::memory_order_relaxed);
+
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  // After a drag of the time bar a step shows the first frame at the time; otherwise it
+  // goes on past the frame the last run ended on. A run that ended at its own size change
+  // before showing anything has not used its target up.
+  if (block && ReadField(block->SeekFlag)) {
+    stepTarget_ = 0;
+  } else if (!repeatRun_) {
+    stepTarget_ = milliseconds_;
+  }
+  repeatRun_ = false;
+  if (block) WriteField(block->SeekFlag, 0);
+
   if (!reader_->OpenFile()) {
     // Whatever position the last run left, a file that does not open ends this run.
     endAtOnce_ = true;
     return S_FALSE;
   }
-
-  PlaybackTimeBlock* block = PlaybackTimeView();
-  // After a drag of the time bar a step shows the first frame at the time; otherwise it
-  // goes on past the frame the last run ended on.
-  stepTarget_ = block && ReadField(block->SeekFlag) ? 0 : milliseconds_;
-  if (block) WriteField(block->SeekFlag, 0);
 
   const std::int32_t time = reader_->GetCurrentTime();
   std::int64_t p = reader_->LookupPositionAtTime(time);
@@ -85,6 +93,7 @@ void CReelfeedVideoPin::BeginLoop() {
   hasShownDay_ = block != nullptr;
   shownDay_ = block ? ReadField(block->ShownDay) : 0;
   firstSample_ = true;
+  passedOnce_ = false;
   streamTime_ = 0;
   length_ = frameKind_ = milliseconds_ = delay_ = seconds_ = 0;
   formatWidth_ = reader_->GetWidth();
@@ -100,7 +109,9 @@ void CReelfeedVideoPin::Pass() {
     EndOfData();
     return;
   }
-  SleepOnePass();
+  // The pause keeps later passes from spinning; the run's first read need not wait for it.
+  if (passedOnce_) SleepOnePass();
+  passedOnce_ = true;
   HRESULT r = reader_->ReadVideoFrame(frame_.data(), &length_, &frameKind_, &seconds_,
                                       &milliseconds_, &delay_);
   // A read that yields nothing carries no time and never ends the day.
@@ -115,6 +126,13 @@ void CReelfeedVideoPin::Pass() {
   }
   if (r == S_FALSE) {
     length_ = 0;
+    if (reader_->GetVideoPosition() < 0) {
+      // Nothing left to read in this run: one completion (none again when one followed the
+      // last frame), and the loop rests instead of waking every millisecond.
+      if (!completedAfterFrame_) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+      EndLoop();
+      return;
+    }
   } else if (r != S_OK) {
     EndOfData();
     return;
@@ -133,7 +151,11 @@ void CReelfeedVideoPin::Pass() {
     EndLoop();
     return;
   }
-  if (reader_->GetVideoPosition() <= 0) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+  completedAfterFrame_ = false;
+  if (reader_->GetVideoPosition() <= 0) {
+    PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
+    completedAfterFrame_ = true;
+  }
 }
 
 bool CReelfeedVideoPin::DeliverFrame() {
@@ -182,6 +204,8 @@ void CReelfeedVideoPin::PictureSizeChange() {
     const std::int32_t time = reader_->GetCurrentTime();
     if (IsForward(playMode_)) reader_->SetCurrentTime(time + 1);
     if (IsBackward(playMode_)) reader_->SetCurrentTime(time - 1);
+  } else {
+    repeatRun_ = true;
   }
   const int width = reader_->GetWidth();
   const int height = reader_->GetHeight();

@@ -5,6 +5,7 @@
 // reaches its frame, and the task then waits for the run's end.
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,10 @@ class CReelfeedVideoPin {
   // Caps of the picture size the reader has now.
   GstCaps* CurrentCaps() const;
 
+  // The time given with SetTimeOffset (0 after Load): the shown day's year and month come
+  // from it, whatever a size change did to the reader's time since.
+  void SetGivenTime(std::int32_t seconds) { givenTime_.store(seconds, std::memory_order_relaxed); }
+
  private:
   void BeginLoop();
   void EndLoop();
@@ -59,6 +64,7 @@ class CReelfeedVideoPin {
   int stepTarget_ = 0;
   GstClockTime streamTime_ = 0;
   bool firstSample_ = true;
+  bool passedOnce_ = false;
 
   // Per run: where the run started (for the shown day), the shown day copied at loop start,
   // whether the loop has begun, whether it delivered a frame, and whether the run had no
@@ -69,6 +75,12 @@ class CReelfeedVideoPin {
   bool loopBegun_ = false;
   bool deliveredAny_ = false;
   bool endAtOnce_ = false;
+  // A completion went out after the last frame (no position left).
+  bool completedAfterFrame_ = false;
+  // The last loop ended at its own size change before it delivered anything: the next run
+  // starts as that one did, with the same step target.
+  bool repeatRun_ = false;
+  std::atomic<std::int32_t> givenTime_{0};
 };
 
 }  // namespace korvelle

@@ -1,12 +1,16 @@
 #pragma once
 // Reads one channel's video frames from a backup file, from its start, sequentially and
 // without the file manager. It steps over every other record itself, block ends and unknown
-// kinds included.
+// kinds included, and passes damaged stretches by the record chain rule that the file
+// manager's scanner follows: the walk goes on at the next valid record, and only the real end
+// of the data ends it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "common/backup_record.h"
+#include "common/record_chain.h"
+#include "stillcast/file_window.h"
 
 namespace korvelle::stillcast {
 
@@ -31,20 +35,21 @@ class ExportFrameReader {
 
   const std::uint8_t* FrameData() const { return frame_.data(); }
 
- private:
-  bool Read(std::uint8_t* to, std::size_t count);
-  void SeekTo(std::uint64_t position);
-  std::uint64_t Position() const { return bufferStart_ + cursor_; }
-  bool Fill();
+  // Where the walk goes on: the record after the last one read.
+  std::uint64_t NextRecord() const { return next_; }
+  // Where the last frame handed on begins.
+  std::uint64_t FrameRecord() const { return frameRecord_; }
+  // Damaged stretches passed so far.
+  int DamagedStretches() const { return damaged_; }
 
-  int fd_;
+ private:
+  FileWindow file_;
+  RecordChain<FileWindow> chain_;
   RecordLayout layout_;
   std::int32_t channel_;
-  // Read-ahead: bytes [bufferStart_, bufferStart_ + filled_) of the file; cursor_ into it.
-  std::vector<std::uint8_t> buffer_;
-  std::uint64_t bufferStart_ = 0;
-  std::size_t filled_ = 0;
-  std::size_t cursor_ = 0;
+  std::uint64_t next_ = 0;
+  std::uint64_t frameRecord_ = 0;
+  int damaged_ = 0;
   // The frame buffer, with zeroed room behind the frame for the decoder's read-ahead.
   std::vector<std::uint8_t> frame_;
 };

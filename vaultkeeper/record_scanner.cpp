@@ -8,106 +8,14 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/record_chain.h"
+
 namespace korvelle::vault {
 namespace {
 
-// Lengths beyond these are taken as damage, not as records.
-constexpr std::uint32_t kMaxVideoPayload = 16u << 20;
-constexpr std::uint32_t kMaxOtherPayload = 1u << 20;
 constexpr int kProbeRecords = 16;
 
-std::uint32_t Kind16(std::uint32_t tag) { return tag & 0xFFFFu; }
-bool ChannelBitsFit(std::uint32_t tag) { return ((tag >> 24) & 0x7Fu) < kChannelCount; }
-
-class Walker {
- public:
-  Walker(ByteSource& source, RecordLayout layout)
-      : src_(source), layout_(layout), size_(source.Size()) {}
-
-  // Length of a record of kind 1, 2 or 3 (tag bits 0-15) that fits the data.
-  std::optional<std::uint64_t> KnownLength(std::uint64_t q) {
-    const std::uint8_t* h = src_.Window(q, 8);
-    if (!h) return std::nullopt;
-    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
-    if (!ChannelBitsFit(tag)) return std::nullopt;
-    std::uint64_t length = 0;
-    switch (Kind16(tag)) {
-      case 1:
-        if (len > kMaxVideoPayload) return std::nullopt;
-        length = VideoHeaderSize(layout_) + StoredPayloadLength(layout_, len);
-        break;
-      case 2:
-        if (len > kMaxOtherPayload) return std::nullopt;
-        length = AudioHeaderSize(layout_) + StoredPayloadLength(layout_, len);
-        break;
-      case 3:
-        if (len > kMaxOtherPayload) return std::nullopt;
-        if (layout_ == RecordLayout::Short) {
-          length = ShortLayout::BlockEndLength(len);
-          if (length < BackupRecordHead::kSize) return std::nullopt;
-        } else {
-          // Laid out like an audio record.
-          length = LongLayout::AudioRecordLength(len);
-        }
-        break;
-      default:
-        return std::nullopt;
-    }
-    if (length > size_ - q) return std::nullopt;
-    return length;
-  }
-
-  // A record of another kind, taken to be laid out like an audio record.
-  std::optional<std::uint64_t> UnknownLength(std::uint64_t q) {
-    const std::uint8_t* h = src_.Window(q, 8);
-    if (!h) return std::nullopt;
-    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
-    const std::uint32_t k = Kind16(tag);
-    if (k >= 1 && k <= 3) return std::nullopt;
-    if (!ChannelBitsFit(tag) || len > kMaxOtherPayload) return std::nullopt;
-    const std::uint64_t length = AudioHeaderSize(layout_) + StoredPayloadLength(layout_, len);
-    if (length > size_ - q) return std::nullopt;
-    return length;
-  }
-
-  // Whether a record can start at n (the end of the data, or a cut-off head, count as yes).
-  bool LooksLikeHead(std::uint64_t n) {
-    if (n >= size_ || size_ - n < 8) return true;
-    const std::uint8_t* h = src_.Window(n, 8);
-    if (!h) return true;
-    const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
-    const std::uint32_t k = Kind16(tag);
-    return ChannelBitsFit(tag) && ((k >= 1 && k <= 3) || len <= kMaxOtherPayload);
-  }
-
-  // The length of the record at q when it chains on to a plausible next head.
-  std::optional<std::uint64_t> Step(std::uint64_t q, bool* known) {
-    if (auto l = KnownLength(q); l && LooksLikeHead(q + *l)) {
-      *known = true;
-      return l;
-    }
-    if (auto u = UnknownLength(q); u && (q + *u == size_ || KnownLength(q + *u))) {
-      *known = false;
-      return u;
-    }
-    return std::nullopt;
-  }
-
-  // The next offset after q where two known records follow each other (or one ends the data).
-  std::optional<std::uint64_t> Resync(std::uint64_t q) {
-    for (std::uint64_t r = q + 1; r + 8 <= size_; ++r) {
-      const auto l = KnownLength(r);
-      if (!l) continue;
-      const std::uint64_t n = r + *l;
-      if (n == size_ || size_ - n < 8 || KnownLength(n)) return r;
-    }
-    return std::nullopt;
-  }
-
-  ByteSource& src_;
-  RecordLayout layout_;
-  std::uint64_t size_;
-};
+using Walker = RecordChain<ByteSource>;
 
 }  // namespace
 
@@ -171,7 +79,7 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
     std::uint64_t q = 0;
     int records = 0, videos = 0;
     bool ok = true;
-    while (records < kProbeRecords && q < w.size_) {
+    while (records < kProbeRecords && q < w.Size()) {
       bool known = false;
       const auto l = w.Step(q, &known);
       if (!l) {
@@ -200,7 +108,7 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout) {
   const std::size_t headerSize = VideoHeaderSize(layout);
   int blockChannel = -1;  // long layout: the channel of the block being read
   std::uint64_t q = 0;
-  while (q < w.size_ && w.size_ - q >= 8) {
+  while (q < w.Size() && w.Size() - q >= 8) {
     bool known = false;
     const auto l = w.Step(q, &known);
     if (!l) {

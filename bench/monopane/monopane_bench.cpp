@@ -327,6 +327,8 @@ int main(int argc, char** argv) {
   gst_object_unref(rendererPad);
   pane->Disconnect();
   pane->Unadvise(cookie);
+  pane.Reset();  // its window, with the graph
+  EndMediaThreads();
   std::string cleanup = "rm -rf '" + folder + "'";
   return std::system(cleanup.c_str()) == 0 && missed == 0 ? 0 : 1;
 }

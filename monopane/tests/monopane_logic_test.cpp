@@ -176,6 +176,18 @@ TEST_F(PaneTest, NullThenTheOldPathTakesTheSamePathBranch) {
   EXPECT_EQ(pane->Status(), S(2, 1));
 }
 
+// A gap: "null" without a time, then the file again. The pane loads it again and says video.
+TEST_F(PaneTest, NullWithoutATimeThenTheOldPathLoadsItAgain) {
+  Load();
+  pane->SetFileData("null", -1);
+  ASSERT_EQ(pane->Status(), S(1, 1));
+  world.log.Clear();
+  pane->SetFileData("/m/a.dvr", 6);
+  EXPECT_TRUE(world.log.Has("source.Load /m/a.dvr"));
+  EXPECT_TRUE(world.log.Has("source.SetTimeOffset 6"));
+  EXPECT_EQ(pane->Status(), S(2, 1));
+}
+
 TEST_F(PaneTest, PlayPauseStopGoByTheGraphsOwnState) {
   struct Case {
     const char* member;
@@ -341,20 +353,17 @@ TEST_F(PaneTest, ConnectTurnsAudioBackOff) {
   EXPECT_TRUE(world.log.Has("vren.SetAudioState 1"));
 }
 
-TEST_F(PaneTest, AudioWiredOnANoDataPaneIsUnwiredWhenAFileComes) {
-  // In a view cell, play mode 1 on a No Data pane (a time, no file) wires the audio branch
-  // and runs the graph; the file that follows must find the branch off and switchable.
+TEST_F(PaneTest, APlayModeOnANoDataPaneRunsNothing) {
+  // In a view cell, play mode 1 on a No Data pane (a time, no file): nothing to play, so the
+  // audio branch stays off and the graph is not run; the file that follows switches as usual.
   pane->put_ViewIndex(0);
   pane->SetFileData("null", 5);
-  pane->SetPlaybackMode(1);
-  ASSERT_EQ(Audio(), 2);
   world.log.Clear();
-  pane->SetFileData("/m/a.dvr", 6);
+  pane->SetPlaybackMode(1);
   EXPECT_EQ(Audio(), 1);
-  EXPECT_EQ(world.latest["source"]->Pin("2")->peer_, nullptr);
-  EXPECT_EQ(world.latest["adec"]->Pin("in")->peer_, nullptr);
+  EXPECT_FALSE(world.log.Has("Run"));
   EXPECT_EQ(world.graph->state, State_Stopped);
-  EXPECT_EQ(world.log.lines.front(), "Stop");  // before the file is loaded
+  pane->SetFileData("/m/a.dvr", 6);
   EXPECT_EQ(pane->Status(), S(2, 1));
   EXPECT_EQ(pane->put_AudioSelect(2), S_OK);
   EXPECT_EQ(world.latest["source"]->Pin("2")->peer_, world.latest["adec"]->Pin("in"));

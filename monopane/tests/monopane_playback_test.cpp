@@ -3,14 +3,18 @@
 // given is read back through the identity burned into every generated picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
 #include <QWidget>
 #include <gst/video/video.h>
 
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 #include "common/ipixelsink_control.h"
 #include "common/ireelfeed_control.h"
@@ -107,6 +111,7 @@ class Player : public _IMonopaneEvents {
     QWidget* w = widgets->GetWidget(&host_);
     EXPECT_NE(w, nullptr);
     w->setGeometry(0, 0, 402, 297);
+    paneWidget_ = w;
     host_.show();
     pane_->Advise(this, &cookie_);
     pane_->SetVaultkeeperObject(vault_.Get());
@@ -194,6 +199,30 @@ class Player : public _IMonopaneEvents {
 
   std::int64_t Second(int s) const { return Start() + s; }
 
+  QWidget& Host() { return host_; }
+
+  // What the screen shows inside the pane's frame, as the user sees it: a grab of the pane
+  // with the video window in it, read back by the identity burned into the picture. Black
+  // (or anything else without an identity) reads as nothing.
+  std::optional<FrameIdentity> Shown() {
+    const QImage picture =
+        paneWidget_->grab(QRect(1, 1, 400, 295)).toImage().convertToFormat(QImage::Format_BGR888);
+    return korvelle::mediagen::ReadFrameIdentity(picture.constBits(), picture.width(),
+                                                 picture.height(),
+                                                 static_cast<int>(picture.bytesPerLine()), false);
+  }
+  // Everything the screen showed while serving the GUI thread until done().
+  bool WatchScreenUntil(const std::function<bool()>& done, int ms,
+                        std::vector<std::optional<FrameIdentity>>* seen) {
+    return PumpUntil(
+        [&] {
+          const auto shown = Shown();
+          if (seen->empty() || seen->back() != shown) seen->push_back(shown);
+          return done();
+        },
+        ms);
+  }
+
   int ends = 0;
   FrameLog frames;
   Counter audio;
@@ -203,6 +232,7 @@ class Player : public _IMonopaneEvents {
   ComPtr<kt::FakeVaultkeeper> vault_;
   ComPtr<IMonopane> pane_;
   QWidget host_;
+  QWidget* paneWidget_ = nullptr;
   std::uint32_t cookie_ = 0;
   GstPad* videoPad_ = nullptr;
   GstPad* audioPad_ = nullptr;
@@ -225,16 +255,12 @@ std::vector<FrameIdentity> LastRun(const std::vector<FrameIdentity>& shown,
   return {it.base() - 1, shown.end()};
 }
 
-// Every frame of the file but its last: the last has no next frame to time it by. In the long
-// layout the block end after it has no next position, which ends the data; in the short
-// layout the scan for the next frame fails, and the frame just read is not delivered.
+// Every frame of the file, the last one included: the data ends after it.
 std::vector<FrameIdentity> ForwardFrames(const kt::Medium& m, int channel) {
-  std::vector<FrameIdentity> all = ManifestFrames(m, channel);
-  if (!all.empty()) all.pop_back();
-  return all;
+  return ManifestFrames(m, channel);
 }
 
-TEST(MonopanePlayback, ForwardToTheEndShowsEveryFrameButTheLastAndEndsOnce) {
+TEST(MonopanePlayback, ForwardToTheEndShowsEveryFrameAndEndsOnce) {
   for (Layout layout : {Layout::Long, Layout::Short}) {
     SCOPED_TRACE(layout == Layout::Long ? "long" : "short");
     const kt::Medium m = kt::Generate(
@@ -321,6 +347,107 @@ TEST(MonopanePlayback, StepAfterADragShowsTheFrameAtTheTime) {
   EXPECT_EQ(shown[0], (FrameIdentity{0, Start() + 1, 0}));
 }
 
+std::string Describe(const std::vector<std::optional<FrameIdentity>>& seen) {
+  std::string out;
+  for (const auto& id : seen) {
+    out += id ? std::to_string(id->recordTime - Start()) + "." + std::to_string(id->frameNumber)
+              : std::string("none");
+    out += " ";
+  }
+  return out;
+}
+
+// Steps as the main program makes them, in a view cell, on a picture that is not the size
+// the source offers after loading: the first after Connect follows a drag (the frame at the
+// time), the next ones step on from the frame shown. The screen goes from one picture to the
+// next, never through black.
+TEST(MonopanePlayback, StepsInAViewCellShowTheFramesAskedForWithoutBlack) {
+  for (Layout layout : {Layout::Long, Layout::Short}) {
+    SCOPED_TRACE(layout == Layout::Long ? "long" : "short");
+    const kt::Medium m = kt::Generate(
+        kt::OneFile(layout, Start(), 3, {kt::OneChannel(0, {{0, 0}})}),
+        layout == Layout::Long ? "steps-long" : "steps-short");
+    Player p(m);
+    korvelle::WriteField(kt::Block().SeekFlag, 1);
+    p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 1));
+    p->SetPlaybackMode(5);
+    p->Play();
+    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > 0; }, 10000));
+    p.Pump(200);
+    EXPECT_EQ(p.ends, 1);
+    EXPECT_EQ(p.Shown(), (FrameIdentity{0, Start() + 1, 0}));
+
+    for (int frame = 1; frame <= 2; ++frame) {
+      SCOPED_TRACE(frame);
+      const int before = p.ends;
+      std::vector<std::optional<FrameIdentity>> seen;
+      p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 1));
+      p->SetPlaybackMode(5);
+      p->Play();
+      ASSERT_TRUE(p.WatchScreenUntil([&] { return p.ends > before; }, 10000, &seen));
+      p.WatchScreenUntil([] { return false; }, 200, &seen);
+      const std::vector<std::optional<FrameIdentity>> want = {
+          FrameIdentity{0, Start() + 1, frame - 1}, FrameIdentity{0, Start() + 1, frame}};
+      EXPECT_EQ(seen, want) << Describe(seen);
+    }
+  }
+}
+
+// Play after Stop goes on from the picture shown to the run's frames without a black picture.
+TEST(MonopanePlayback, PlayAfterStopShowsNoBlack) {
+  const kt::Medium m = kt::Generate(
+      kt::OneFile(Layout::Long, Start(), 4, {kt::OneChannel(0, {{0, 2}})}), "replay");
+  Player p(m);
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p->SetPlaybackMode(1);
+  p->Play();
+  ASSERT_TRUE(p.PumpUntil([&] { return p.Shown().has_value(); }, 10000));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    p->Stop();
+    p.Pump(100);
+    const auto stopped = p.Shown();
+    ASSERT_TRUE(stopped);
+    std::vector<std::optional<FrameIdentity>> seen;
+    p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 1));
+    p->Play();
+    ASSERT_TRUE(p.WatchScreenUntil(
+        [&] { return seen.size() > 2 && seen.back() && seen.back()->recordTime > Start() + 1; },
+        10000, &seen));
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& id) { return id.has_value(); }))
+        << Describe(seen);
+  }
+}
+
+// Connecting and running keep the keyboard focus where it was: keys meant for the host (the
+// timeline's arrow keys) must not stop at the picture.
+TEST(MonopanePlayback, FocusStaysWhereItWasAfterConnectAndPlay) {
+  const kt::Medium m = kt::Generate(
+      kt::OneFile(Layout::Long, Start(), 2, {kt::OneChannel(0, {{0, 2}})}), "focus");
+  Player p(m);
+  auto* edit = new QLineEdit(&p.Host());
+  edit->setGeometry(0, 297, 100, 20);
+  edit->show();
+  p.Host().resize(402, 320);
+  edit->setFocus();
+  p.Pump(50);
+  // The window's focus widget: the one keys go to whenever the window is active.
+  ASSERT_EQ(p.Host().focusWidget(), edit);
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p.Pump(100);
+  EXPECT_EQ(p.Host().focusWidget(), edit);
+  p->SetPlaybackMode(3);
+  p->Play();
+  ASSERT_TRUE(p.PumpUntil([&] { return p.Shown().has_value(); }, 10000));
+  EXPECT_EQ(p.Host().focusWidget(), edit);
+  // Hidden and shown again by the next run.
+  p->SetFileData("null", static_cast<std::int32_t>(Start()));
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p->Play();
+  p.Pump(300);
+  EXPECT_EQ(p.Host().focusWidget(), edit);
+}
+
 TEST(MonopanePlayback, AudioSwitchedOnAndOffWhileRunning) {
   const kt::Medium m = kt::Generate(
       kt::OneFile(Layout::Long, Start(), 8, {kt::OneChannel(0, {{0, 0}})}), "audio");
@@ -350,8 +477,7 @@ TEST(MonopanePlayback, AudioSwitchedOnAndOffWhileRunning) {
 }
 
 // A size change at second 2's key frame: that frame is not delivered, and the run after the
-// rebuild starts a second beyond it. Second 3 plays at the new size to the file's end (all
-// but the last frame, as in forward play above).
+// rebuild starts a second beyond it. Second 3 plays at the new size to the file's end.
 TEST(MonopanePlayback, SizeChangeMidFileKeepsPlayingToTheEnd) {
   const kt::Medium m = kt::Generate(
       kt::OneFile(Layout::Long, Start(), 4, {kt::OneChannel(0, {{0, 0}, {2, 2}})}), "sizes");
@@ -418,14 +544,16 @@ TEST(MonopanePlayback, ManyPlayStopCycles) {
   p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
   p.WatchFrames();
   for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t before = p.frames.Take().size();
     p->SetFileData(m.path, static_cast<std::int32_t>(Start() + i % 2));
     p->SetPlaybackMode(i % 3 == 0 ? 1 : 3);
     p->Play();
-    p.Pump(60);
+    // Each cycle shows a frame before it is stopped, however long the machine takes.
+    EXPECT_TRUE(p.PumpUntil([&] { return p.frames.Take().size() > before; }, 15000));
     i % 2 ? p->Pause() : p->Stop();
   }
   p->Stop();
-  EXPECT_GT(p.frames.Take().size(), 5u);
   EXPECT_EQ(p.frames.unreadable, 0);
 }
 

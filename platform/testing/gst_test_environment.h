@@ -12,6 +12,8 @@ namespace korvelle::testing {
 inline void InitGstForTests() {
   if (!BuildDir().empty()) setenv("GST_REGISTRY", (BuildDir() + "/gst-registry-tests.bin").c_str(), 0);
   EnsureGstInitialised();
+  // The streaming threads end before the test main's QApplication does.
+  RunBeforeQtEnds(&EndMediaThreads);
 }
 
 }  // namespace korvelle::testing

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <stdexcept>
 
 namespace korvelle::testing {
@@ -44,6 +46,22 @@ Environment& Env() {
 }  // namespace
 
 const std::string& TempDir() { return Env().dir; }
+
+namespace {
+std::vector<void (*)()>& QtEndHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+}  // namespace
+
+void RunBeforeQtEnds(void (*fn)()) {
+  auto& hooks = QtEndHooks();
+  if (std::find(hooks.begin(), hooks.end(), fn) == hooks.end()) hooks.push_back(fn);
+}
+
+void RunQtEndHooks() {
+  for (auto* fn : QtEndHooks()) fn();
+}
 
 std::string BuildDir() {
   const char* b = std::getenv("KORVELLE_BUILD_DIR");

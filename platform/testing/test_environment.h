@@ -11,4 +11,8 @@ const std::string& TempDir();
 // The build tree (for tools such as the media generator): KORVELLE_BUILD_DIR.
 std::string BuildDir();
 
+// Work the test main does after the tests, before its QApplication ends (once per function).
+void RunBeforeQtEnds(void (*fn)());
+void RunQtEndHooks();
+
 }  // namespace korvelle::testing

@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
 #ifdef KORVELLE_TEST_GUI
   QApplication app(argc, argv);
 #endif
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  korvelle::testing::RunQtEndHooks();
+  return result;
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "renderer/pixelsink_element.h"
@@ -110,15 +111,54 @@ TEST_F(PixelsinkTest, CapsCompleteTheConnectionAndPostTheSizeOnlyWhenItChanges) 
   EXPECT_TRUE(feed.SizeEvents().empty());
   EXPECT_EQ(Target(*renderer), (RECT{0, 0, 398, 293}));
 
+  // Another size: the source rectangle follows it; the target the window was placed with
+  // stays (the connection completes while streaming, after the viewer placed the window).
   ASSERT_TRUE(feed.Caps("BGRx", 352, 240));
   EXPECT_EQ(feed.SizeEvents(), std::vector<std::int64_t>{352 | (240 << 16)});
-  EXPECT_EQ(Target(*renderer), (RECT{0, 0, 352, 240}));
+  EXPECT_EQ(Source(*renderer), (RECT{0, 0, 352, 240}));
+  EXPECT_EQ(Target(*renderer), (RECT{0, 0, 398, 293}));
 
   // A format the renderer cannot draw is refused and changes nothing.
   feed.Caps("YUY2", 720, 576);
   EXPECT_EQ(feed.Push(SolidFrame(720, 576, Qt::red)), GST_FLOW_NOT_NEGOTIATED);
   EXPECT_TRUE(feed.SizeEvents().empty());
   EXPECT_EQ(Source(*renderer), (RECT{0, 0, 352, 240}));
+}
+
+// The caps that open every run must not blacken the picture shown: only the first caps after
+// a link and caps of another size complete the connection, which clears.
+TEST_F(PixelsinkTest, OnlyANewLinkOrAnotherSizeClearsThePicture) {
+  PushHarness feed(sink);
+  const QRgb green = QColor(Qt::green).rgb(), black = QColor(Qt::black).rgb();
+  auto screen = [&] { return renderer->Window().Presenter().ScreenImage().pixel(300, 200); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QRgb shown;
+    std::size_t sizeEvents;
+  };
+  const Step steps[] = {
+      {"equal caps", [&] { ASSERT_TRUE(feed.Caps("BGRx", 720, 480)); }, green, 0},
+      {"equal caps of another format", [&] { ASSERT_TRUE(feed.Caps("BGR", 720, 480)); }, green, 0},
+      {"caps of another size", [&] { ASSERT_TRUE(feed.Caps("BGRx", 704, 480)); }, black, 1},
+      {"a new link with the same size",
+       [&] {
+         feed.Unlink();
+         ASSERT_TRUE(feed.Link());
+         ASSERT_TRUE(feed.Caps("BGRx", 720, 480));
+       },
+       black, 1},
+  };
+  ASSERT_TRUE(feed.Caps("BGRx", 720, 480));
+  feed.SizeEvents();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(feed.Push(SolidFrame(720, 480, Qt::green)), GST_FLOW_OK);
+    ASSERT_EQ(screen(), green);
+    step.act();
+    EXPECT_EQ(screen(), step.shown);
+    EXPECT_EQ(feed.SizeEvents().size(), step.sizeEvents);
+  }
 }
 
 TEST_F(PixelsinkTest, UnlinkingHidesTheWindowAndKeepsTheVideoSize) {

@@ -105,7 +105,9 @@ TEST(BackupStreamReaderFaults, MissingOrFailingFileManagerAnswersNone) {
   EXPECT_EQ(f.reader_.LookupPositionAtTime(T), kNoPosition);
   EXPECT_EQ(f.reader_.LookupNextPosition(T, 96), kNoPosition);
   EXPECT_EQ(f.reader_.LookupPreviousPosition(T, 96), kNoPosition);
-  EXPECT_EQ(f.ReadVideo().hr, E_FAIL) << "block end with a failing file manager";
+  // A block end with a failing file manager: the frame, then the end of the data.
+  EXPECT_EQ(f.ReadVideo().hr, S_OK);
+  EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
   EXPECT_EQ(f.vk_.Log().size(), 4u);
 
   f.reader_.SetVaultkeeperObject(nullptr);
@@ -113,6 +115,7 @@ TEST(BackupStreamReaderFaults, MissingOrFailingFileManagerAnswersNone) {
   EXPECT_EQ(f.reader_.LookupNextPosition(T, 96), kNoPosition);
   EXPECT_EQ(f.reader_.LookupPreviousPosition(T, 96), kNoPosition);
   f.reader_.SetVideoPosition(0);
+  EXPECT_EQ(f.ReadVideo().hr, S_OK);
   EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
   EXPECT_EQ(f.vk_.Log().size(), 4u);
 }

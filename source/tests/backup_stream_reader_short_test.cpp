@@ -18,7 +18,7 @@ TEST(BackupStreamReaderShort, RecordSequences) {
          s.file.Video({.tick = 1000, .time = T, .key = true});
          s.file.Video({.tick = 1010, .time = T, .channel = 1});
          s.file.Video({.tick = 1040, .time = T + 1});
-         s.reads = {{S_OK, 8, 1, T, 1000, 40}, {E_FAIL}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 40}, {S_OK, 8, 0, T + 1, 1040, 0}, {E_FAIL}};
        }},
       {"the next call delivers the channel's next frame", kShort,
        [](Scene& s) {
@@ -70,10 +70,10 @@ TEST(BackupStreamReaderShort, RecordSequences) {
          s.reads = {{S_OK, 8, 0, T, 1000, 40}};
          s.audioAfter = 7;
        }},
-      {"end of file right after the key frame ends the data", kShort,
+      {"end of file right after the key frame: the frame, then the end", kShort,
        [](Scene& s) {
          s.file.Video({.tick = 1000, .time = T, .key = true});
-         s.reads = {{E_FAIL}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
        }},
       {"unknown kind in the scan: next position, the scan reads on", kShort,
        [](Scene& s) {
@@ -101,7 +101,7 @@ TEST(BackupStreamReaderShort, RecordSequences) {
          s.file.Raw(0x9, 0, 48);
          s.file.Video({.tick = 1040, .time = T});
          s.script = {{Call::Next, 56, 0}};
-         s.reads = {{E_FAIL}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
          s.calls = {Next(T, 56)};
        }},
       {"unknown kind while going to first: position at the time", kShort,
@@ -229,12 +229,17 @@ TEST(BackupStreamReaderShort, AudioBlocks) {
   EXPECT_EQ(r.length, 28);
   EXPECT_EQ(f.buffer_[0], RecordFileBuilder::PatternByte(3, 0));
   EXPECT_EQ(f.reader_.GetAudioPosition(), a2 + 32 + 28);
-  // The last block has no next block of the channel: it is not delivered.
+  // The last block has no next block of the channel: it is delivered, and the next call ends
+  // the data.
+  r = f.ReadAudio();
+  EXPECT_EQ(r.hr, S_OK);
+  EXPECT_EQ(r.length, 32);
   EXPECT_EQ(f.ReadAudio().hr, E_FAIL);
   EXPECT_TRUE(f.vk_.Log().empty());
 }
 
-// The audio scan reads at most 240 headers; a match on the 240th read does not count.
+// The audio scan reads at most 240 headers; a match on the 240th read does not count (the
+// block before it is the channel's last, and the next call ends the data).
 TEST(BackupStreamReaderShort, AudioScanBudget) {
   for (const auto& [before, hr] : {std::pair{238, S_OK}, std::pair{239, E_FAIL}}) {
     SCOPED_TRACE(before);
@@ -243,8 +248,10 @@ TEST(BackupStreamReaderShort, AudioScanBudget) {
     s.file.Audio(1, 8, 0);
     for (int i = 0; i < before; ++i) s.file.Audio(2, 8, 5);
     s.file.Audio(3, 8, 0);
+    s.file.Audio(4, 8, 0);
     ReaderFixture f;
     f.Start(s);
+    EXPECT_EQ(f.ReadAudio().hr, S_OK);
     EXPECT_EQ(f.ReadAudio().hr, hr);
   }
 }

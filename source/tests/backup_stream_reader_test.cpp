@@ -132,11 +132,11 @@ TEST(BackupStreamReaderLong, RecordSequences) {
          s.reads = {{S_OK, 8, 1, T + 5, 1000, 33}, {S_OK, 8, 0, T + 5, 1033, 0}};
          s.calls = {Next(T + 5, end)};
        }},
-      {"look-ahead block end without a next position ends the data", kLong,
+      {"look-ahead block end without a next position: the frame, then the end", kLong,
        [](Scene& s) {
          s.file.Video({.tick = 1000, .time = T, .key = true});
          const auto end = s.file.BlockEnd();
-         s.reads = {{E_FAIL}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
          s.calls = {Next(T, end)};
        }},
       {"unknown kind in the look-ahead: delivered with delay 0, next call starts there", kLong,
@@ -148,11 +148,11 @@ TEST(BackupStreamReaderLong, RecordSequences) {
          s.reads = {{S_OK, 8, 1, T, 1000, 0}, {S_OK, 8, 0, T, 2000, 0}};
          s.calls = {Next(T, odd)};
        }},
-      {"unknown kind in the look-ahead without a next position ends the data", kLong,
+      {"unknown kind in the look-ahead without a next position: the frame, then the end", kLong,
        [](Scene& s) {
          s.file.Video({.tick = 1000, .time = T, .key = true});
          s.file.Raw(0x7, 0, 8);
-         s.reads = {{E_FAIL}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
          s.calls = {Next(T, 96)};
        }},
       {"reverse look-ahead at an unknown kind without a previous position stops play", kLong,
@@ -160,7 +160,7 @@ TEST(BackupStreamReaderLong, RecordSequences) {
          s.mode = 2;
          s.file.Video({.tick = 1000, .time = T});
          s.file.Raw(0x7, 0, 8);
-         s.reads = {{E_FAIL}};
+         s.reads = {{S_OK, 8, 0, T, 1000, 0}, {E_FAIL}};
          s.calls = {Prev(T, 0)};
          s.modeAfter = 0;
        }},

@@ -142,17 +142,34 @@ TEST(ReelfeedPlayback, RunEndsAtTheFirstFrameAfterTheShownDay) {
     std::int64_t start;
     int shownDay;        // -1: the day of the start
     int lastDelivered;   // second (from the start) of the last frame delivered; -1: none
+    Layout layout = Layout::Long;
+    int seconds = 6;
+    std::vector<mediagen::SizeChange> sizes = {{0, 0}};
   };
   const Case cases[] = {
       {"next day", testing::UtcTime(2024, 3, 14, 23, 59, 57), -1, 2},
       {"month end", testing::UtcTime(2024, 3, 31, 23, 59, 57), -1, 2},
       {"year end", testing::UtcTime(2024, 12, 31, 23, 59, 58), -1, 1},
       {"shown day 0", testing::UtcTime(2024, 3, 14, 10, 0, 0), 0, -1},
+      // The size change at 23:59:59 moves the reader's time into the next month; the day
+      // still ends where the time given says.
+      {"size change in the month's last second", testing::UtcTime(2024, 3, 31, 23, 59, 57), -1,
+       1, Layout::Long, 6, {{0, 0}, {2, 2}}},
+      {"size change in the month's last second, short layout",
+       testing::UtcTime(2024, 3, 31, 23, 59, 57), -1, 1, Layout::Short, 6, {{0, 0}, {2, 2}}},
+      // The last frame of the day is the file's last: delivered, then the end.
+      {"file ends with the day", testing::UtcTime(2024, 3, 14, 23, 59, 57), -1, 2, Layout::Long,
+       3},
+      {"file ends with the day, short layout", testing::UtcTime(2024, 3, 14, 23, 59, 57), -1, 2,
+       Layout::Short, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Played p(testing::OneFile(Layout::Long, c.start, 6, {testing::OneChannel(0, {{0, 0}})}),
-             std::string("day-") + std::to_string(c.start), 0);
+    Played p(testing::OneFile(c.layout, c.start, c.seconds, {testing::OneChannel(0, c.sizes)}),
+             std::string("day-") + std::to_string(c.start) + "-" + std::to_string(c.seconds) +
+                 (c.layout == Layout::Long ? "-long" : "-short") +
+                 std::to_string(c.sizes.size()),
+             0);
     if (c.shownDay >= 0) WriteField(Block().ShownDay, c.shownDay);
     p.Setup(c.start, 0, 1);
     // 720 x 480 after Load: the first run changes size before its first frame.
@@ -168,6 +185,7 @@ TEST(ReelfeedPlayback, RunEndsAtTheFirstFrameAfterTheShownDay) {
       std::size_t upTo = 0;
       for (const auto* f : frames) upTo += f->recordTime <= c.start + c.lastDelivered;
       EXPECT_EQ(video.buffers.size(), upTo);
+      EXPECT_EQ(video.buffers.back().data, testing::ExpectedFrames(p.medium, 0)[upTo - 1].data);
     }
     EXPECT_EQ(video.eosCount, 1);
     EXPECT_EQ(ReadField(Block().CurrentTime), -1);

@@ -58,21 +58,48 @@ TEST(ReelfeedRuns, SetTimeOffsetWritesTheBlockAndARunClearsTheSeekFlag) {
   EXPECT_EQ(ReadField(block.CurrentTime), 1710410400);
   EXPECT_EQ(ReadField(block.ShowFrames), 1);
 
-  // A run over a file without any position: the run start still takes the seek flag.
+  // A run over a file without any position: the run start still takes the seek flag, also
+  // when the file does not open.
   const testing::Medium m = SmallMedium(Layout::Long, "flag");
   auto vault = testing::FakeVaultkeeper::Create();
   source.control->SetVaultkeeperObject(vault.Get());
   SourcePipeline pipeline(source.Element(), {});
-  pipeline.Setup(source.file.Get(), source.control.Get(), m.path, 1710410400, 0, 1, 7);
-  WriteField(block.SeekFlag, 1);
-  pipeline.Play();
-  pipeline.WaitFor([] { return false; }, std::chrono::milliseconds(100));
-  pipeline.Stop();
-  EXPECT_EQ(ReadField(block.SeekFlag), 0);
-  EXPECT_EQ(ReadField(block.ShowFrames), 0);
-  // Modes other than 1 to 4 read nothing from a negative position and post nothing.
-  EXPECT_TRUE(pipeline.Video().buffers.empty());
-  EXPECT_TRUE(pipeline.Events().empty());
+  for (const std::string& path : {m.path, m.path + ".missing"}) {
+    SCOPED_TRACE(path);
+    pipeline.Setup(source.file.Get(), source.control.Get(), path, 1710410400, 0, 1, 7);
+    WriteField(block.SeekFlag, 1);
+    pipeline.Play();
+    // A completion where the file opened, the end of the data where it did not.
+    EXPECT_TRUE(pipeline.WaitFor([&] {
+      return !pipeline.EventsLocked().empty() || pipeline.VideoLocked().eosCount > 0;
+    }));
+    pipeline.Stop();
+    EXPECT_EQ(ReadField(block.SeekFlag), 0);
+    pipeline.ClearEvents();
+  }
+}
+
+// A run with nothing to read (a step or go-to at a second without a key frame of the
+// channel) delivers nothing and completes once, then rests.
+TEST(ReelfeedRuns, AnEmptyRunCompletesOnce) {
+  testing::Reelfeed source = MakeSource();
+  const testing::Medium m = SmallMedium(Layout::Long, "empty");
+  auto vault = testing::FakeVaultkeeper::Create();
+  source.control->SetVaultkeeperObject(vault.Get());
+  SourcePipeline pipeline(source.Element(), {});
+  for (const int mode : {5, 6, 7, 8}) {
+    SCOPED_TRACE(mode);
+    pipeline.Setup(source.file.Get(), source.control.Get(), m.path, 1710410400, 0, 1, mode);
+    pipeline.Play();
+    EXPECT_TRUE(pipeline.WaitFor([&] { return !pipeline.EventsLocked().empty(); }));
+    // A second completion of the same run would have come by now.
+    pipeline.WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    pipeline.Stop();
+    EXPECT_TRUE(pipeline.Video().buffers.empty());
+    EXPECT_EQ(pipeline.Events(), (std::vector<GraphEvent>{{EC_COMPLETE, mode, 0}}));
+    EXPECT_EQ(ReadField(Block().ShowFrames), 0);
+    pipeline.ClearEvents();
+  }
 }
 
 // Runs that cannot read anything end at once with the end of the data, by play mode.

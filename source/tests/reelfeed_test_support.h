@@ -346,6 +346,11 @@ class SourcePipeline {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  void ClearEvents() {
+    Drain(0);
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
   std::vector<mediagen::FrameIdentity> Decoded() {
     std::lock_guard lock(mutex_);
     return decoded_;

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "stillcast/export_engine.h"
 #include "stillcast/export_reporter.h"
 #include "stillcast/queued_export_reporter.h"
+#include "stillcast/tests/damaged_medium.h"
 #include "stillcast/tests/record_file_builder.h"
 #include "tools/mediagen/mediagen.h"
 
@@ -453,5 +455,64 @@ TEST(ExportEngine, WritesEachCodeAtItsOutputSize) {
     }
   }
 }
+
+
+namespace damage {
+
+using korvelle::stillcast::testing::DamagedMedium;
+using korvelle::stillcast::testing::kDamagedChannel;
+using korvelle::stillcast::testing::kDamagedSeconds;
+
+// Garbage over the middle of a file costs only the frames it touches: the export goes on at the
+// next valid record and writes every intact frame of the interval, the recording after the gap
+// included, in both layouts; a file cut short ends the export normally.
+TEST(ExportEngine, PassesDamagedStretchesAndWritesEveryIntactFrame) {
+  for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    SCOPED_TRACE(layout == mg::Layout::Long ? "long" : "short");
+    const DamagedMedium m = korvelle::stillcast::testing::MakeDamagedMedium(
+        layout, kT, korvelle::testing::TempDir() + "/damaged-medium");
+    ASSERT_FALSE(m.intact.empty());
+    ASSERT_LT(m.intact.size(), m.all.size());
+    const std::int32_t end = kT + kDamagedSeconds - 1;
+
+    const std::string folder = NewFolder("damaged-out");
+    const Events events =
+        Export({m.damaged, kT, end, kDamagedChannel, mg::DvrTypeOf(layout), folder});
+    EXPECT_EQ(events.back(), "done 1");
+    // Frames decoded against a lost reference may show no readable identity; they count.
+    const std::vector<std::string> names = JpegNames(folder);
+    EXPECT_EQ(names.size(), m.intact.size());
+    std::set<std::pair<std::int64_t, int>> seen;
+    for (const std::string& name : names) {
+      if (const auto id = IdentityOf(DecodeJpeg(folder + "/" + name)))
+        seen.insert({id->recordTime, id->frameNumber});
+    }
+    for (const auto& f : m.intact) {
+      if (f.clean) {
+        EXPECT_TRUE(seen.count({f.identity.recordTime, f.identity.frameNumber}))
+            << f.identity.recordTime << " frame " << f.identity.frameNumber;
+      }
+    }
+    // The last frame of the file is written.
+    EXPECT_TRUE(seen.count({m.all.back().identity.recordTime, m.all.back().identity.frameNumber}));
+
+    // Cut inside the last quarter: everything before the cut, and a normal end.
+    const std::string cut = m.backup + ".cut.dvr";
+    fs::copy_file(m.backup, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, m.manifest.files[0].size * 3 / 4 + 5);
+    const std::string cutFolder = NewFolder("cut-out");
+    const Events cutEvents = Export({cut, kT, end, kDamagedChannel, mg::DvrTypeOf(layout), cutFolder});
+    EXPECT_EQ(cutEvents.back(), "done 1");
+    std::size_t before = 0;
+    for (const mg::ManifestRecord& r : m.manifest.files[0].records) {
+      if (r.cls == mg::RecordClass::Video && r.channel == kDamagedChannel &&
+          r.offset + r.size <= m.manifest.files[0].size * 3 / 4 + 5)
+        ++before;
+    }
+    EXPECT_EQ(JpegNames(cutFolder).size(), before);
+  }
+}
+
+}  // namespace damage
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST(ExportFrameReader, TakesTheChannelsVideoAndStepsOverEveryOtherRecord) {
 
 // The kind is tag bits 0-15 alone and the channel bits 24-30, in both layouts: bits 16-23 and
 // bit 31 change nothing, and a kind above 3 in the low 16 bits is unknown and stepped over
-// with an audio header.
+// with an audio header. A channel beyond the recorder's 16 is damage, as to the file manager:
+// the frame in front of it does not chain on to it either.
 TEST(ExportFrameReader, TheKindIsBits0To15AndTheChannelBits24To30) {
   struct TagCase {
     const char* name;
@@ -95,12 +96,13 @@ TEST(ExportFrameReader, TheKindIsBits0To15AndTheChannelBits24To30) {
     bool video;            // a video record (else an audio-sized one of kind 2)
     std::int32_t channel;
     bool taken;
+    bool damage = false;
   };
   const TagCase cases[] = {
       {"video, bits 16-23 set", 0x00FF0000u, true, 2, true},
       {"video, bit 22 set", 0x00400000u, true, 2, true},
       {"video, bit 31 set", 0x80000000u, true, 2, true},
-      {"video, channel 18 (bit 28 set)", 0, true, 18, false},
+      {"video, channel 18 (bit 28 set)", 0, true, 18, false, true},
       {"audio, bits 16-23 set", 0x00FF0000u, false, 2, false},
       {"kind 0x0101", 0x00000100u, false, 2, false},
   };
@@ -118,7 +120,8 @@ TEST(ExportFrameReader, TheKindIsBits0To15AndTheChannelBits24To30) {
       const std::uint32_t tag = korvelle::LoadU32LE(file.Bytes().data() + at);
       korvelle::StoreU32LE(file.Bytes().data() + at, tag | t.orBits);
       file.Video(2, 102, 5, false);
-      std::vector<Read> expected = {{100, Padded(c.layout, 10), 0}};
+      std::vector<Read> expected;
+      if (!t.damage) expected.push_back({100, Padded(c.layout, 10), 0});
       if (t.taken) expected.push_back({101, Padded(c.layout, 6), korvelle::kNoResolutionCode});
       expected.push_back({102, Padded(c.layout, 5), korvelle::kNoResolutionCode});
       EXPECT_EQ(ReadAll(file, c.dvrType, 2), expected);
@@ -145,8 +148,8 @@ TEST(ExportFrameReader, KeyFramesWithoutTheirHeaderGetTheTableEntryInFront) {
 }
 
 // Lengths are taken in 64 bits: a frame too large for the frame buffer is stepped over, and a
-// length near 2^32 steps past the end instead of wrapping to a small step.
-TEST(ExportFrameReader, OversizeFramesAreSkippedAndHugeLengthsEndTheData) {
+// length near 2^32 is damage, never a wrapped small step: the walk goes on at the next record.
+TEST(ExportFrameReader, OversizeFramesAreSkippedAndHugeLengthsAreDamage) {
   // The largest payload that fits with its header, padding included.
   constexpr std::uint32_t kFits = ExportFrameReader::kFrameBufferSize - 20;
   for (const LayoutCase& c : kLayouts) {
@@ -169,8 +172,9 @@ TEST(ExportFrameReader, OversizeFramesAreSkippedAndHugeLengthsEndTheData) {
         file.HeadOnly(korvelle::MakeRecordTag(korvelle::RecordKind::VideoFrame, ownChannel ? 0 : 1),
                       huge);
         file.Raw(std::vector<std::uint8_t>(80, 0));
-        file.Video(0, 2, 8, false);  // inside the huge record: never read
-        const std::vector<Read> expected = {{1, 8, korvelle::kNoResolutionCode}};
+        file.Video(0, 2, 8, false);
+        const std::vector<Read> expected = {{1, 8, korvelle::kNoResolutionCode},
+                                            {2, 8, korvelle::kNoResolutionCode}};
         EXPECT_EQ(ReadAll(file, c.dvrType, 0), expected);
       }
     }

@@ -13,6 +13,7 @@
 
 #include "common/imonopane.h"
 #include "common/ivaultkeeper.h"
+#include "platform/media_element.h"
 #include "common/playback_time_block.h"
 #include "platform/component.h"
 #include "platform/registry.h"
@@ -115,5 +116,9 @@ int main(int argc, char** argv) {
   const int rc = app.exec();
   pane->Stop();
   pane->Unadvise(cookie);
+  // The graph goes, and its streaming threads with it, while Qt is still there.
+  control.Reset();
+  pane.Reset();
+  korvelle::EndMediaThreads();
   return rc;
 }

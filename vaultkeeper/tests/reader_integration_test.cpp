@@ -170,14 +170,49 @@ TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
             ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
             ++i;
           }
-          // The last frame has no next frame of the channel to time it by: the reader may end
-          // the data there.
-          EXPECT_GE(i + 1, video.size());
+          // The last frame too: nothing follows it, and the data ends after it.
+          EXPECT_EQ(i, video.size());
           ++runs;
         }
       }
     }
     EXPECT_GE(runs, 30);
+  }
+}
+
+// Records the reader does not know after the channels' last frames (here an all-zero tail)
+// end forward play after the last frame: the file manager has no position there, and "none"
+// must not go back to it as a position (it would answer by time and start the second again).
+TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c;
+    c.medium = Generate(mediagen::TinyMedium(layout), std::string("tail-") + NameOf(layout));
+    const std::string path = c.medium.PathOf(0);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      const std::vector<char> zeros(64 * 1024, 0);
+      out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    UseFolderAsHdd(c.medium.folder);
+    c.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+    ASSERT_EQ(c.vk->ConnectMedia(0), S_OK);
+    const RecordLayout l = LayoutOf(layout);
+    const auto& bytes = c.Bytes(path);
+    for (const auto& [ch, video] : ChannelVideo(c.medium.manifest.files[0], layout)) {
+      SCOPED_TRACE(::testing::Message() << "channel " << ch);
+      const std::int64_t t = video.back().recordTime;
+      const auto first = ExpectedStart(video, t);
+      ASSERT_TRUE(first);
+      VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 1);
+      std::size_t i = *first;
+      while (const auto frame = run.Read()) {
+        ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
+        ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
+        ++i;
+      }
+      EXPECT_EQ(i, video.size());
+    }
   }
 }
 

@@ -253,6 +253,8 @@ TEST(VaultkeeperConnect, LookupsFromSeveralThreadsDuringReconnects) {
     std::string ts;
     vk->GetTimeState(1, &ts);
   }
+  // A loaded machine may not have scheduled the readers yet: let them make their calls.
+  while (calls.load() <= 20) std::this_thread::yield();
   stop = true;
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);

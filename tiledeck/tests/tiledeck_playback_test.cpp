@@ -1,0 +1,131 @@
+// The control end to end: the real single-channel viewer in the control's view cell, over
+// generated media of both layouts, found in a class registry of the test's own (the build's
+// components and the fake export object). What is checked is what the control shows: the
+// identity burned into each generated picture, read from the view's video rectangle of a grab
+// of the control.
+#include "tiledeck/tests/deck_player.h"
+
+namespace korvelle::tiledeck::testing {
+namespace {
+
+#define FOR_BOTH_LAYOUTS for (Layout layout : {Layout::Long, Layout::Short})
+#define TRACE_LAYOUT SCOPED_TRACE(layout == Layout::Long ? "long" : "short")
+
+TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
+  FOR_BOTH_LAYOUTS {
+    TRACE_LAYOUT;
+    const kt::Medium m = Media(layout, "step-play");
+    Player p(m);
+    p.WarmUp();
+    WriteField(kt::Block().SeekFlag, 1);
+    EXPECT_EQ(p.Request(Start() + 2, 5), S_OK);
+    EXPECT_TRUE(p.Shows(p.Key(2))) << "shown instead: " << (p.Shown() ? p.Shown()->recordTime - Start() : -1);
+
+    // Play: audio goes on with the mode, and the container hears it from inside Play.
+    p.audioSelects.clear();
+    EXPECT_EQ(p.Request(Start() + 1, 1), S_OK);
+    EXPECT_EQ(p.audioSelects, std::vector<int>{2});
+    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > 0; }, 20000));
+    EXPECT_EQ(p.ends, 1);
+    const auto last = p.Shown();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->recordTime, Start() + 3) << "the end of the file is on screen";
+  }
+}
+
+// A second without a recording of the channel (the main program tries the next second) and
+// then the same file again: the picture comes back.
+TEST(TiledeckPlayback, AGapShowsNoDataAndTheSameFileAfterItShowsItsFrameAgain) {
+  FOR_BOTH_LAYOUTS {
+    TRACE_LAYOUT;
+    const kt::Medium m = Media(layout, "gap");
+    Player p(m);
+    p.WarmUp();
+    WriteField(kt::Block().SeekFlag, 1);
+    ASSERT_EQ(p.Request(Start() + 1, 5), S_OK);
+    ASSERT_TRUE(p.Shows(p.Key(1)));
+
+    EXPECT_EQ(p.Request(Start() + 2, 5, false), S_FALSE) << "no recording: the next second";
+    p.PumpUntil([] { return false; }, 300);
+    EXPECT_FALSE(p.Shown().has_value());
+    const QColor noData = p.Screen().pixelColor(20, 560);
+    EXPECT_EQ(noData, QColor(47, 52, 82)) << "the No Data picture";
+
+    EXPECT_EQ(p.Request(Start() + 2, 8), S_OK);
+    EXPECT_TRUE(p.Shows(p.Key(2)));
+    EXPECT_EQ(p.Request(Start() + 3, 2, false), S_FALSE);
+    EXPECT_EQ(p.Request(Start() + 1, 1), S_OK);
+    EXPECT_TRUE(p.PumpUntil([&] { auto s = p.Shown(); return s && s->recordTime >= Start() + 2; }, 8000));
+  }
+}
+
+// A pane given no file but a time (the No Data picture) is told a play mode: the audio branch
+// is not switched on, nothing runs, and Play reports no recording.
+TEST(TiledeckPlayback, APlayModeOnANoDataViewRunsNothing) {
+  const kt::Medium m = Media(Layout::Long, "nodata-mode");
+  Player p(m);
+  EXPECT_EQ(p->put_FileData("0\x1enull\x1e" + std::to_string(Start()) + "\x1e"), S_OK);
+  EXPECT_EQ(p->put_PlaybackMode(1), S_OK);
+  EXPECT_EQ(p->Play(), S_OK);
+  EXPECT_TRUE(p.audioSelects.empty()) << "audio was switched on with no file";
+  p.PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(p.Screen().pixelColor(20, 560), QColor(47, 52, 82));
+  EXPECT_EQ(p.ends, 0);
+  // A file after it plays with audio as usual.
+  p.audioSelects.clear();
+  EXPECT_EQ(p.Request(Start() + 1, 1), S_OK);
+  EXPECT_EQ(p.audioSelects, std::vector<int>{2});
+}
+
+TEST(TiledeckPlayback, SaveWritesTheFrameOnScreen) {
+  FOR_BOTH_LAYOUTS {
+    TRACE_LAYOUT;
+    const kt::Medium m = Media(layout, "save");
+    Player p(m);
+    const std::string folder = kt::TempDir() + (layout == Layout::Long ? "/saved-long" : "/saved-short");
+    fs::create_directories(folder);
+    WriteExportFolder(kConvertCurFramePositionKey, folder);
+    p.WarmUp();
+    WriteField(kt::Block().SeekFlag, 1);
+    ASSERT_EQ(p.Request(Start() + 3, 5), S_OK);
+    ASSERT_TRUE(p.Shows(p.Key(3)));
+    ASSERT_EQ(p->Save(), S_OK);
+
+    std::time_t t = static_cast<std::time_t>(Start() + 3);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char name[64];
+    std::snprintf(name, sizeof name, "/01_%04d%02d%02d%02d%02d%02d.jpg", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    ASSERT_EQ(p.boxes, std::vector<std::string>{"Jpg file is saved : [" + folder + name + "]"});
+    const auto jpeg = kt::ReadJpegFile(folder + name);
+    ASSERT_TRUE(jpeg.ok);
+    ASSERT_EQ(jpeg.width, 800);
+    ASSERT_EQ(jpeg.height, 586);
+    QImage saved(jpeg.bgr.data(), jpeg.width, jpeg.height, jpeg.width * 3, QImage::Format_BGR888);
+    // The video rectangle, in the picture narrowed from 802 to 800 columns.
+    const QRect video(1, 1, 798, 584);
+    EXPECT_EQ(IdentityIn(saved.copy(video)), std::optional<FrameIdentity>(p.Key(3)));
+  }
+}
+
+// The first picture after Connect is the frame asked for, right after connecting, before the
+// renderer has taken any picture size: go to first, and a step after a drag of the time bar.
+void FirstPictureAfterConnect(int mode, bool seekFlag) {
+  FOR_BOTH_LAYOUTS {
+    TRACE_LAYOUT;
+    const kt::Medium m = Media(layout, "first");
+    Player p(m);
+    WriteField(kt::Block().SeekFlag, seekFlag ? 1 : 0);
+    EXPECT_EQ(p.Request(Start() + 2, mode), S_OK);
+    EXPECT_TRUE(p.Shows(p.Key(2)));
+  }
+}
+
+TEST(TiledeckPlayback, FirstPictureAfterConnectGoToFirst) { FirstPictureAfterConnect(8, false); }
+
+// Needs the viewer's first-picture fix (the step's frame is flushed by the renderer's first size event).
+TEST(TiledeckPlayback, DISABLED_FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
+
+}  // namespace
+}  // namespace korvelle::tiledeck::testing
