@@ -70,8 +70,9 @@ int CTiledeckPanel::PrintCapture() {
     painter.end();
     return 1;
   }
+  // The header's cell must fit the 60 device pixels between its top and the picture's.
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPointSize(12);
+  font.setPixelSize(kPictureY - kHeaderY - 16);
   painter.setFont(font);
   const QFontMetrics metrics(font, &printer);
   painter.setPen(Qt::black);

@@ -301,6 +301,10 @@ TEST(TiledeckPrint, APdfWithTheHeaderAndThePictureFittedToThePage) {
     Shell("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + png + "'");
     const QImage page(QString::fromStdString(png + ".png"));
     ASSERT_FALSE(page.isNull());
+    if (const char* keep = getenv("KORVELLE_SCREENSHOT_DIR")) {
+      fs::copy_file(pdf, std::string(keep) + "/tiledeck-print-" + c.what + ".pdf",
+                    fs::copy_options::overwrite_existing);
+    }
     EXPECT_EQ(page.size(), QSize(qRound(c.inches.width() * 60), qRound(c.inches.height() * 60)));
     const QRect r = c.picture;
     auto red = [&](int x, int y) {

@@ -33,6 +33,28 @@ TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
   }
 }
 
+// The component as the main program gets it: by ProgID, hosting the viewer it finds the same way.
+TEST(TiledeckPlayback, TheComponentIsCreatedByItsProgId) {
+  kt::InitGstForTests();
+  UseOwnClassRegistry();
+  for (const char* progId : {kTiledeckProgId, kTiledeckVersionedProgId}) {
+    SCOPED_TRACE(progId);
+    ComPtr<ITiledeck> deck;
+    ASSERT_EQ(CreateInstanceByProgId(progId, IID_ITiledeck, deck.PutVoid()), S_OK);
+    auto control = deck.As<IWidgetControl>();
+    ASSERT_TRUE(control);
+    QWidget host;
+    ASSERT_NE(control->GetWidget(&host), nullptr);
+    EXPECT_EQ(deck->Connect(), S_OK) << "the viewer is there";
+    std::uint32_t group = 0;
+    EXPECT_EQ(deck->get_VisibleChannelGroup(&group), S_OK);
+    EXPECT_EQ(group, 1u);
+    EXPECT_EQ(deck->Stop(), S_OK);
+    EXPECT_EQ(deck->Disconnect(), S_OK);
+  }
+  unsetenv("KORVELLE_CLASSES");
+}
+
 // A second without a recording of the channel (the main program tries the next second) and
 // then the same file again: the picture comes back.
 TEST(TiledeckPlayback, AGapShowsNoDataAndTheSameFileAfterItShowsItsFrameAgain) {
@@ -124,8 +146,7 @@ void FirstPictureAfterConnect(int mode, bool seekFlag) {
 
 TEST(TiledeckPlayback, FirstPictureAfterConnectGoToFirst) { FirstPictureAfterConnect(8, false); }
 
-// Needs the viewer's first-picture fix (the step's frame is flushed by the renderer's first size event).
-TEST(TiledeckPlayback, DISABLED_FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
+TEST(TiledeckPlayback, FirstPictureAfterConnectStep) { FirstPictureAfterConnect(5, true); }
 
 }  // namespace
 }  // namespace korvelle::tiledeck::testing
