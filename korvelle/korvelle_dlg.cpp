@@ -96,9 +96,12 @@ CKorvelleDlg::CKorvelleDlg(bool createServer, ComPtr<IVaultkeeper> server)
   // their interfaces and the file manager.
   CreateHostedControls();
   CPlaybackController::Controls controls;
-  if (IUnknown* c = HostedControl(kIdDaygrid)) c->QueryInterface(IID_IDaygrid, controls.daygrid.PutVoid());
-  if (IUnknown* c = HostedControl(kIdHourline)) c->QueryInterface(IID_IHourline, controls.hourline.PutVoid());
-  if (IUnknown* c = HostedControl(kIdTiledeck)) c->QueryInterface(IID_ITiledeck, controls.tiledeck.PutVoid());
+  auto ask = [this](int id, REFIID iid, void** out) {
+    if (IUnknown* control = HostedControl(id)) control->QueryInterface(iid, out);
+  };
+  ask(kIdDaygrid, IID_IDaygrid, controls.daygrid.PutVoid());
+  ask(kIdHourline, IID_IHourline, controls.hourline.PutVoid());
+  ask(kIdTiledeck, IID_ITiledeck, controls.tiledeck.PutVoid());
   const bool allControls = controls.daygrid && controls.hourline && controls.tiledeck;
   ComPtr<IDaygrid> daygrid = controls.daygrid;
   ComPtr<IHourline> hourline = controls.hourline;

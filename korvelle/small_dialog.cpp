@@ -48,7 +48,8 @@ CSmallDialog::CSmallDialog(QWidget* parent, int backgroundBitmap, const QSize& s
   };
   for (const Init& b : {Init{&ok_, ok, 348, 347, 345, 346, QSize(76, 36), IDOK},
                         Init{&cancel_, cancel, 344, 343, 341, 342, QSize(76, 36), IDCANCEL},
-                        Init{&close_, close, 352, 351, 349, 350, QSize(22, 21), IDC_DIALOG_CLOSE}}) {
+                        Init{&close_, close, 352, 351, 349, 350, QSize(22, 21),
+                             IDC_DIALOG_CLOSE}}) {
     b.button->setObjectName(QString::number(b.id));
     b.button->SetBitmapModule(KorvelleBitmapModule());
     b.button->SetBitmaps(b.n, b.p, b.h, b.d);

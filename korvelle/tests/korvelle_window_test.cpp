@@ -195,8 +195,8 @@ TEST_F(WindowTest, CloseAsksAndOnlyOkCloses) {
       asked = confirm->Message();
       w.close();  // from the window manager while the box is up: nothing
       EXPECT_EQ(QApplication::activeModalWidget(), box);
-      QAbstractButton* b = answerButton == IDCANCEL ? static_cast<QAbstractButton*>(&confirm->CancelButton())
-                                                    : &confirm->CloseButton();
+      CSkinButton* b =
+          answerButton == IDCANCEL ? &confirm->CancelButton() : &confirm->CloseButton();
       QTest::mouseClick(b, Qt::LeftButton);
     });
     QTest::mouseClick(w.Button(kCmdClose), Qt::LeftButton);

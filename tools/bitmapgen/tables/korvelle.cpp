@@ -280,7 +280,8 @@ void DrawGlyph(QPainter& p, const QRect& face, Glyph g, State state, const QColo
     }
     case Glyph::ViewSingle:
       GridGlyph(p, QRectF(c.x() - 11, c.y() - 8, 22, 16), 1, ink);
-      p.fillRect(QRectF(c.x() - 9, c.y() - 6, 18, 12), QColor(ink.red(), ink.green(), ink.blue(), 90));
+      p.fillRect(QRectF(c.x() - 9, c.y() - 6, 18, 12),
+                 QColor(ink.red(), ink.green(), ink.blue(), 90));
       break;
     case Glyph::ViewQuad:
       GridGlyph(p, QRectF(c.x() - 11, c.y() - 8, 22, 16), 2, ink);
@@ -584,7 +585,8 @@ void DrawProgramMark(QPainter& p, const QRectF& r) {
     p.drawRect(QRectF(r.left() + (5 + 5 * i) * u, r.bottom() - 6.5 * u, 3 * u, 2.5 * u));
   }
   QPolygonF play;
-  play << QPointF(r.left() + 12 * u, r.top() + 10 * u) << QPointF(r.left() + 23 * u, r.top() + 16 * u)
+  play << QPointF(r.left() + 12 * u, r.top() + 10 * u)
+       << QPointF(r.left() + 23 * u, r.top() + 16 * u)
        << QPointF(r.left() + 12 * u, r.top() + 22 * u);
   p.setBrush(QColor(52, 201, 255));
   p.drawPolygon(play);
