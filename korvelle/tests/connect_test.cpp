@@ -78,6 +78,7 @@ struct ConnectCase {
   Calls calendar;        // the calls from the calendar's year and month on
   int channel;           // the channel selected
 };
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
 
 class ConnectTable : public ::testing::TestWithParam<ConnectCase> {};
 
@@ -149,6 +150,7 @@ struct EmptyCase {
   HRESULT connectAnswer;
   bool connectFirst;
 };
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 
 class NotConnectedTable : public ::testing::TestWithParam<EmptyCase> {};
 

@@ -50,6 +50,7 @@ struct BoundaryCase {
   Calls calls;  // on the controls, the file manager and the window's command path
   int state;
 };
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
 
 class BoundaryTable : public ContinuationTest, public ::testing::WithParamInterface<BoundaryCase> {};
 
@@ -168,6 +169,7 @@ struct EndCase {
   Calls fileData;  // the times asked for after the end of stream
   int state;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOfStreamTable : public ContinuationTest, public ::testing::WithParamInterface<EndCase> {};
 

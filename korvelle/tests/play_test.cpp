@@ -136,6 +136,7 @@ struct PlayCase {
   int state;           // play state afterwards
   const char* barAfter;
 };
+void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayTable : public PlayTest, public ::testing::WithParamInterface<PlayCase> {};
 
@@ -233,6 +234,7 @@ struct StepCase {
   const char* barAfter;
   bool enablesControls;  // step forward puts the calendar and timeline back on
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class StepTable : public PlayTest, public ::testing::WithParamInterface<StepCase> {};
 
