@@ -339,14 +339,17 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
 
 HRESULT CMonopaneCtrl::Play() {
   if (timeOffset_ == -1 || GraphPart(status_) == kNoFile) return S_OK;
-  if (mediaControl_ && GraphState() != State_Running) mediaControl_->Run();
-  status_ = PaneStatus(kShowVideo, kRunning);
+  // The renderer first: its refresh stops drawing until the source's next frame, so made
+  // after the run has started it could fall between the source's "show" and the first frame
+  // reaching the renderer, and that frame (a step's only one) would never be drawn.
   if (audioSelect_ != 0) {
     PixelsinkCall([&](IPixelsinkControl* c) {
       c->SetAudioState(audioSelect_);
       c->RefreshDisplay();
     });
   }
+  if (mediaControl_ && GraphState() != State_Running) mediaControl_->Run();
+  status_ = PaneStatus(kShowVideo, kRunning);
   return S_OK;
 }
 

@@ -71,6 +71,7 @@ bool CSurfacePresenter::Init(QWidget* window) {
   frame_ = std::move(frame);
   composition_ = std::move(composition);
   screen_ = std::move(screen);
+  composed_ = false;
   ready_ = true;
   return true;
 }
@@ -96,6 +97,7 @@ void CSurfacePresenter::Clear() {
   screen_.fill(Qt::black);
   frame_.fill(Qt::black);
   composition_.fill(Qt::black);
+  composed_ = false;
 }
 
 bool CSurfacePresenter::FitsSurface(const RECT& r) const {
@@ -152,8 +154,26 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
     }
   }
   caption_ = FormatCaption(channel_, captionTime_);
-  DrawOutlinedText(p, target_.left + kInset, target_.top + kInset,
-                   QString::fromLatin1(caption_.c_str()));
+  const QImage& caption = CaptionImage(caption_);
+  // The image has a pixel of outline around the text's cell.
+  p.drawImage(QPoint(target_.left + kInset - 1, target_.top + kInset - 1), caption);
+  composed_ = true;
+}
+
+const QImage& CSurfacePresenter::CaptionImage(const std::string& text) {
+  if (text == captionImageText_ && !captionImage_.isNull()) return captionImage_;
+  const QString s = QString::fromLatin1(text.c_str());
+  const QFontMetrics metrics(font_);
+  QImage image(metrics.horizontalAdvance(s) + 4, metrics.height() + 2,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    DrawOutlinedText(p, 1, 1, s);
+  }
+  captionImage_ = std::move(image);
+  captionImageText_ = text;
+  return captionImage_;
 }
 
 void CSurfacePresenter::DrawOutlinedText(QPainter& painter, int x, int y, const QString& text) {
@@ -170,13 +190,15 @@ void CSurfacePresenter::DrawOutlinedText(QPainter& painter, int x, int y, const 
 }
 
 void CSurfacePresenter::PresentLocked() {
-  if (!ready_ || !FitsSurface(target_)) return;
-  const QRect r = ToQRect(target_);
-  const int bytes = r.width() * 4;
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    std::memcpy(screen_.scanLine(y) + r.left() * 4, composition_.constScanLine(y) + r.left() * 4,
-                bytes);
+  if (!ready_ || !FitsSurface(target_) || !composed_) return;
+  if (copyWhole_) {
+    std::memcpy(screen_.bits(), composition_.constBits(),
+                static_cast<std::size_t>(composition_.sizeInBytes()));
+    copyWhole_ = false;
+  } else {
+    std::swap(screen_, composition_);
   }
+  composed_ = false;
 }
 
 void CSurfacePresenter::Present() {
@@ -228,6 +250,7 @@ HRESULT CSurfacePresenter::GetSourceRect(RECT* rect) const {
 
 HRESULT CSurfacePresenter::SetTargetRect(const RECT* rect) {
   std::lock_guard lock(mutex_);
+  if (!(target_ == *rect)) copyWhole_ = true;
   target_ = *rect;
   targetWidth_ = Width(target_);
   targetHeight_ = Height(target_);
@@ -262,7 +285,8 @@ std::string CSurfacePresenter::FormatCaption(int channel, const std::tm& time) {
 
 QImage CSurfacePresenter::CompositionImage() const {
   std::lock_guard lock(mutex_);
-  return composition_.copy();
+  // The last picture composed, presented or not.
+  return (composed_ ? composition_ : screen_).copy();
 }
 
 QImage CSurfacePresenter::ScreenImage() const {

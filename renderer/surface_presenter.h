@@ -84,6 +84,8 @@ class CSurfacePresenter {
   bool FitsSurface(const RECT& r) const;
   void PresentLocked();
   void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text);
+  // The outlined caption drawn once per text, laid over each frame as an image.
+  const QImage& CaptionImage(const std::string& text);
 
   mutable std::mutex mutex_;
   QPointer<QWidget> window_;  // set on the GUI thread before any other thread presents
@@ -101,6 +103,15 @@ class CSurfacePresenter {
   QImage soundOn_, soundOff_, noSound_;
   const QImage* icon_ = nullptr;  // none until the first SetSpeakerState
   std::string caption_;
+  // The composition holds a picture the screen does not show yet: presenting swaps the two
+  // (the composition is drawn whole inside the target each time, and both are black outside
+  // it, which every change of the target clears).
+  bool composed_ = false;
+  // The target changed: the next presentation copies the whole composition, so that both
+  // images agree again outside the target.
+  bool copyWhole_ = false;
+  QImage captionImage_;
+  std::string captionImageText_;
   QFont font_;
   int fontAscent_ = 0;
 };

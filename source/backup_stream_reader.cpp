@@ -103,6 +103,7 @@ bool CBackupStreamReader::OpenFile() {
 void CBackupStreamReader::DropWindow() {
   windowStart_ = 0;
   windowLength_ = 0;
+  found_.valid = false;
 }
 
 bool CBackupStreamReader::IsFileOpen() {
@@ -479,6 +480,14 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
 HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
   const int mode = playMode_.load(kRelaxed);
   const int channel = channel_.load(kRelaxed);
+  static_assert(sizeof found_.header == ShortLayout::kVideoHeaderSize);
+  if (found_.valid && found_.channel == channel && Tell() == found_.from &&
+      videoPosition_ == found_.from) {
+    SeekTo(found_.headerAt + static_cast<std::int64_t>(sizeof found_.header));
+    std::memcpy(header, found_.header, sizeof found_.header);
+    return S_OK;
+  }
+  bool asked = false;
   for (const int passBudget : {160, 10}) {
     int budget = passBudget;
     for (;;) {
@@ -492,6 +501,13 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         if (TagTopByteIsChannel(tag, channel)) {
           if (budget > 0) {
             std::memcpy(header, head, sizeof head);
+            found_.valid = !asked;
+            if (found_.valid) {
+              found_.channel = channel;
+              found_.from = videoPosition_;
+              found_.headerAt = Tell() - static_cast<std::int64_t>(sizeof head);
+              std::memcpy(found_.header, head, sizeof head);
+            }
             return S_OK;
           }
         } else {
@@ -504,12 +520,14 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         // position means the data ends here: handed back as a position, "none" would make
         // the file manager answer by time and start the walk again.
         const std::int64_t next = LookupByMode(mode, videoPosition_);
+        asked = true;
         if (NoPositionFrom(mode, next)) return E_FAIL;
         videoPosition_ = next;
       }
       if (budget == 0) break;
     }
     const std::int64_t fresh = LookupByMode(mode, videoPosition_);
+    asked = true;
     if (fresh <= 0) return E_FAIL;
     SeekTo(fresh);
   }

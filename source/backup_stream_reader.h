@@ -130,6 +130,17 @@ class CBackupStreamReader {
   // stream answers the end of the data. Cleared when a run sets the position anew.
   bool videoEnds_ = false;
   bool audioEnds_ = false;
+  // The short-layout look-ahead's find, for the next call that scans from the same place:
+  // from the video position a scan left, only other channels' frames lie before the header
+  // found, so scanning again would find the same header without asking anything.
+  struct FoundHeader {
+    bool valid = false;
+    int channel = 0;
+    std::int64_t from = 0;      // the video position (and file offset) the scan may start at
+    std::int64_t headerAt = 0;  // where the header lies
+    std::uint8_t header[48] = {};
+  };
+  FoundHeader found_;
   std::atomic<int> channel_{0};
   std::recursive_mutex lock_;
   std::atomic<int> playMode_{0};

@@ -309,6 +309,24 @@ int main(int argc, char** argv) {
     const double b = bare.Decode(keyFrames[static_cast<std::size_t>(s)]);
     if (b >= 0) bareMs.push_back(b);
   }
+  // A new time clicked while playing: the host's SetFileData (which stops the graph) and Play,
+  // to the new second's first frame painted.
+  std::vector<double> clickMs;
+  pane->SetFileData(path, static_cast<std::int32_t>(kStart));
+  pane->SetPlaybackMode(3);
+  pane->Play();
+  Pump([] { return false; }, 200);
+  for (std::size_t i = 0; i < order.size() && i < 40; ++i) {
+    watch.arrived = false;
+    watch.painted = false;
+    const auto t0 = Clock::now();
+    pane->SetFileData(path, static_cast<std::int32_t>(kStart + order[i]));
+    pane->Play();
+    Pump([&] { return watch.painted; }, 5000);
+    if (watch.painted) clickMs.push_back(Ms(watch.paintedAt - t0));
+    Pump([] { return false; }, 30);
+  }
+  pane->Stop();
   long rssAfter = RssKb();
 
   const double paneMedian = Median(paneMs), bareMedian = Median(bareMs);
@@ -319,6 +337,9 @@ int main(int argc, char** argv) {
               paneMs.empty() ? 0 : *std::max_element(paneMs.begin(), paneMs.end()));
   std::printf("  bare avdec_mpeg4, READY to the key frame decoded: median %.2f ms\n", bareMedian);
   std::printf("  ratio %.2f\n", bareMedian > 0 ? paneMedian / bareMedian : 0.0);
+  std::printf("  a new time clicked while playing, to its frame painted: median %.2f ms "
+              "(ratio %.2f)\n", Median(clickMs),
+              bareMedian > 0 ? Median(clickMs) / bareMedian : 0.0);
   std::printf("RSS: %.1f MB before the viewer, %.1f MB at most while playing with sound, "
               "%.1f MB after the seeks\n",
               rssBefore / 1024.0, rssPlaying / 1024.0, rssAfter / 1024.0);

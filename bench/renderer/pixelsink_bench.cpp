@@ -16,7 +16,10 @@
 
 #include "common/playback_time_block.h"
 #include "platform/media_element.h"
+#include "common/ivideo_window.h"
 #include "renderer/pixelsink_element.h"
+#include "renderer/pixelsink_renderer.h"
+#include "renderer/pixelsink_window.h"
 #include "renderer/surface_presenter.h"
 
 namespace {
@@ -46,7 +49,8 @@ double CpuSeconds() {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a pipeline to its end while serving the GUI; false on an error.
+// Runs a pipeline to its end while serving the GUI; false on an error. A pixelsink named
+// "view" gets its window shown at 800 x 584, as the viewer's largest cell has it.
 bool RunPipeline(const std::string& description) {
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
@@ -54,6 +58,13 @@ bool RunPipeline(const std::string& description) {
     std::printf("cannot build: %s\n", error ? error->message : description.c_str());
     if (error) g_error_free(error);
     return false;
+  }
+  if (GstElement* view = gst_bin_get_by_name(GST_BIN(pipeline), "view")) {
+    if (auto* renderer = korvelle::PixelsinkRendererOf(view)) {
+      renderer->Window().put_Visible(OATRUE);
+      renderer->Window().SetWindowPosition(0, 0, 800, 584);
+    }
+    gst_object_unref(view);
   }
   GstBus* bus = gst_element_get_bus(pipeline);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -86,17 +97,27 @@ void PlaybackShare() {
     return;
   }
   // Played as fast as it goes: the CPU time per second of stream is the share of one core
-  // that real-time playing takes, free of the pacing's idle time.
-  const double cpuStart = CpuSeconds();
-  const bool ok = RunPipeline("filesrc location=" + file +
-                              " ! matroskademux ! avdec_mpeg4 max-threads=1 ! videoconvert ! "
-                              "video/x-raw,format=BGRx ! pixelsink sync=false");
-  const double cpu = CpuSeconds() - cpuStart;
+  // that real-time playing takes, free of the pacing's idle time. Against the same decode and
+  // conversion into a fakesink, and against decoding alone.
+  const std::string head = "filesrc location=" + file +
+                           " ! matroskademux ! avdec_mpeg4 max-threads=1 ! ";
+  auto cpuOf = [&](const std::string& tail) {
+    const double start = CpuSeconds();
+    return RunPipeline(head + tail) ? CpuSeconds() - start : -1.0;
+  };
+  const double decode = cpuOf("fakesink sync=false");
+  const double converted = cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false");
+  const double viewer = cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=false");
   std::remove(file.c_str());
-  if (!ok) return;
+  if (decode <= 0 || converted <= 0 || viewer <= 0) return;
   const double seconds = 150 / 30.0;
-  std::printf("playback 720 x 576 at 30 fps (decode + render): %.2f s CPU per %.1f s of stream"
-              " = %.1f %% of one core\n", cpu, seconds, 100.0 * cpu / seconds);
+  std::printf("playback 720 x 576 at 30 fps into 800 x 584, CPU per %.1f s of stream:\n", seconds);
+  std::printf("  decode alone:                 %.3f s\n", decode);
+  std::printf("  decode + convert to BGRx:     %.3f s\n", converted);
+  std::printf("  viewer (decode + renderer):   %.3f s = %.1f %% of one core\n", viewer,
+              100.0 * viewer / seconds);
+  std::printf("  ratio viewer / decode+convert: %.2f (against decode alone %.2f)\n",
+              viewer / converted, viewer / decode);
 }
 
 }  // namespace

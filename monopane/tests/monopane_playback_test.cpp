@@ -23,6 +23,13 @@
 #include "platform/component.h"
 #include "source/tests/reelfeed_test_support.h"
 
+namespace korvelle::mediagen {
+// Readable failures: second, frame within it, channel.
+inline void PrintTo(const FrameIdentity& id, std::ostream* os) {
+  *os << "{ch " << id.channel << ", t " << id.recordTime << ", f " << id.frameNumber << "}";
+}
+}  // namespace korvelle::mediagen
+
 namespace monopane::testing {
 namespace {
 

@@ -238,8 +238,13 @@ TEST(ReelfeedRuns, ManyStopsAndRestartsInARow) {
     pipeline->Play();
     pipeline->WaitFor([&] { return !pipeline->VideoLocked().buffers.empty(); });
     pipeline.reset();
-    // The pipeline gave its reference back: the filter's own is the only one left.
-    const int references = GST_OBJECT_REFCOUNT_VALUE(source.Element());
+    // The pipeline gave its reference back: the filter's own is the only one left. A message
+    // that a stopping task posted may still hold one for a moment.
+    int references = GST_OBJECT_REFCOUNT_VALUE(source.Element());
+    for (int i = 0; i < 2000 && references != 1; ++i) {
+      g_usleep(1000);
+      references = GST_OBJECT_REFCOUNT_VALUE(source.Element());
+    }
     EXPECT_EQ(references, 1);
   }
 }

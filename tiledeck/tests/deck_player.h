@@ -3,7 +3,6 @@
 // renderer, found in a class registry of the test's own (a copy of the build's, plus the fake
 // export object), over a generated medium, driven as the main program drives it.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
@@ -19,9 +18,7 @@
 #include "tiledeck/tests/fake_stillcast.h"
 #include "tiledeck/tiledeck_ctrl.h"
 
-
 namespace korvelle::tiledeck::testing {
-
 
 namespace fs = std::filesystem;
 namespace kt = korvelle::testing;
@@ -95,12 +92,9 @@ class Player final : public _ITiledeckEvents {
 
   // One play request as the main program makes it.
   HRESULT Request(std::int64_t time, int mode, bool withRecord = true) {
-    std::string fileData;
-    if (withRecord) {
-      fileData = "0\x1e" + medium_.path + "\x1e" + std::to_string(time) + "\x1e";
-    } else {
-      fileData = "1\x1e" + medium_.path + "\x1e" + std::to_string(time) + "\x1e";
-    }
+    // Without a record of the shown channel: another channel's only.
+    const std::string fileData = std::string(withRecord ? "0" : "1") + "\x1e" + medium_.path +
+                                 "\x1e" + std::to_string(time) + "\x1e";
     ctrl_->Stop();
     EXPECT_EQ(ctrl_->put_FileData(fileData), S_OK);
     EXPECT_EQ(ctrl_->put_PlaybackMode(mode), S_OK);
@@ -121,13 +115,13 @@ class Player final : public _ITiledeckEvents {
     return true;
   }
   bool Shows(const FrameIdentity& f, int ms = 8000) {
-    return PumpUntil([&] { return Shown() == f; }, ms);
-  }
-  // The renderer takes its picture size from its first frame; play until one is on screen.
-  void WarmUp() {
-    EXPECT_EQ(Request(Start(), 1), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return Shown().has_value(); }, 8000));
-    ctrl_->Stop();
+    if (PumpUntil([&] { return Shown() == f; }, ms)) return true;
+    const auto shown = Shown();
+    ADD_FAILURE() << "on screen: "
+                  << (shown ? std::to_string(shown->recordTime - f.recordTime) + " s from the frame, frame " +
+                                  std::to_string(shown->frameNumber)
+                            : std::string("no frame"));
+    return false;
   }
   FrameIdentity Key(int second) const { return {0, Start() + second, 0}; }
 

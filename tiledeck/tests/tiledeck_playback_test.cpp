@@ -16,17 +16,18 @@ TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
     TRACE_LAYOUT;
     const kt::Medium m = Media(layout, "step-play");
     Player p(m);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     EXPECT_EQ(p.Request(Start() + 2, 5), S_OK);
-    EXPECT_TRUE(p.Shows(p.Key(2))) << "shown instead: " << (p.Shown() ? p.Shown()->recordTime - Start() : -1);
+    EXPECT_TRUE(p.Shows(p.Key(2)));
 
     // Play: audio goes on with the mode, and the container hears it from inside Play.
     p.audioSelects.clear();
+    const int ends = p.ends;
     EXPECT_EQ(p.Request(Start() + 1, 1), S_OK);
     EXPECT_EQ(p.audioSelects, std::vector<int>{2});
-    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > 0; }, 20000));
-    EXPECT_EQ(p.ends, 1);
+    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > ends; }, 20000));
+    p.PumpUntil([] { return false; }, 300);  // a second end of the same run would arrive by now
+    EXPECT_EQ(p.ends, ends + 1);
     const auto last = p.Shown();
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->recordTime, Start() + 3) << "the end of the file is on screen";
@@ -62,7 +63,6 @@ TEST(TiledeckPlayback, AGapShowsNoDataAndTheSameFileAfterItShowsItsFrameAgain) {
     TRACE_LAYOUT;
     const kt::Medium m = Media(layout, "gap");
     Player p(m);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     ASSERT_EQ(p.Request(Start() + 1, 5), S_OK);
     ASSERT_TRUE(p.Shows(p.Key(1)));
@@ -107,7 +107,6 @@ TEST(TiledeckPlayback, SaveWritesTheFrameOnScreen) {
     const std::string folder = kt::TempDir() + (layout == Layout::Long ? "/saved-long" : "/saved-short");
     fs::create_directories(folder);
     WriteExportFolder(kConvertCurFramePositionKey, folder);
-    p.WarmUp();
     WriteField(kt::Block().SeekFlag, 1);
     ASSERT_EQ(p.Request(Start() + 3, 5), S_OK);
     ASSERT_TRUE(p.Shows(p.Key(3)));

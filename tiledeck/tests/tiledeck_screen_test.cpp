@@ -31,7 +31,6 @@ TEST(TiledeckScreen, TheFrameReachesTheScreenInsideItsCell) {
   window.resize(802, 586);
   Player p(m, &window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  p.WarmUp();
   WriteField(kt::Block().SeekFlag, 1);
   ASSERT_EQ(p.Request(Start() + 2, 5), S_OK);
   ASSERT_TRUE(p.Shows(p.Key(2)));
@@ -42,8 +41,7 @@ TEST(TiledeckScreen, TheFrameReachesTheScreenInsideItsCell) {
 
   // Four cells: the view in the last, the others black.
   ASSERT_EQ(p->SetViewMode(4), S_OK);
-  WriteField(kt::Block().SeekFlag, 1);
-  ASSERT_EQ(p.Request(Start() + 3, 5), S_OK);
+  ASSERT_EQ(p.Request(Start() + 3, 8), S_OK);
   const QRect cell3Video(403, 295, 398, 290);
   ASSERT_TRUE(p.PumpUntil(
       [&] { return IdentityIn(p.Screen().copy(cell3Video)) == p.Key(3); }, 8000));
