@@ -44,13 +44,14 @@ function(korvelle_component target)
       COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
 
-# korvelle_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [GUI])
+# korvelle_test(<target> SOURCES ... [LIBS ...] [LABELS ...] [GUI] [SERIAL])
 # A GoogleTest executable; every test runs in its own process with its own private
 # registry, namespace and cache (set up by the shared test main). GUI tests get a
 # QApplication on Qt's offscreen platform; tests labelled xvfb get one on the X display
-# (xcb) and run under xvfb-run.
+# (xcb) and run under xvfb-run. SERIAL runs each test alone (large windows that would cover
+# the screen other tests read).
 function(korvelle_test target)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   korvelle_target_defaults(${target})
   if("xvfb" IN_LIST ARG_LABELS)
@@ -68,6 +69,9 @@ function(korvelle_test target)
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, generates a demo backup medium and plays it.
+# Installs what is needed, builds, generates a demo backup medium and starts Korvelle on it:
+# the medium is the "External HDD" entry of the media list; saved and exported frames go to
+# build/demo-exports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,8 +11,5 @@ medium="${KORVELLE_DEMO_MEDIUM:-$PWD/build/demo-medium}"
 echo "Demo medium: $medium"
 # The demo keeps its settings apart from the user's own.
 export KORVELLE_REGISTRY="${KORVELLE_REGISTRY:-$PWD/build/demo-registry.ini}"
-if [ -x build/bin/korvelle ]; then
-  exec build/bin/korvelle
-fi
-# Until the main window exists: one channel of the medium in the single-channel viewer.
-exec build/bin/kvplay "$medium" "${KORVELLE_DEMO_CHANNEL:-2}"
+build/bin/kvdemosettings "$medium" "$PWD/build/demo-exports"
+exec build/bin/korvelle

@@ -1,5 +1,6 @@
 #include "skin/skin_combo_box.h"
 
+#include <QAbstractItemView>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -40,6 +41,17 @@ CSkinComboBox::CSkinComboBox(QWidget* parent)
       hoverArrow_(LoadSkinBitmap(kHoverArrow)),
       disabled_(LoadSkinBitmap(kDisabledArrow)) {
   setMouseTracking(true);
+  // The open list in the kit's greys, not the desktop style's white.
+  view()->setStyleSheet(QStringLiteral(
+      "QListView { background: rgb(125, 125, 125); color: rgb(240, 240, 240);"
+      " border: 1px solid rgb(70, 70, 70); outline: 0; }"
+      "QListView::item { min-height: 21px; padding-left: 2px; }"
+      "QListView::item:selected, QListView::item:hover {"
+      " background: rgb(84, 102, 124); color: rgb(255, 255, 255); }"));
+  QPalette listPalette = view()->palette();
+  listPalette.setColor(QPalette::Highlight, QColor(84, 102, 124));
+  listPalette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+  view()->setPalette(listPalette);
   hoverTimer_.setInterval(kHoverInterval);
   connect(&hoverTimer_, &QTimer::timeout, this, [this] { OnTimer(kHoverTimer); });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -289,6 +291,47 @@ TEST_F(DaygridCtrlTest, DrawsRecordedDaysTheSelectionAndBlankPositions) {
   }
   // The title is drawn.
   EXPECT_GT(CountNear(image, QRect(10, 9, 167, 15), QColor(239, 240, 196)), 10);
+}
+
+double RelativeLuminance(const QColor& c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The red numbers of recorded days stand out from every tile face, and the dark red
+// selection frame from every pixel of the tile edge it is drawn on: at least 3:1.
+TEST(DaygridBackground, DayTilesLeaveNumbersAndSelectionFrameReadable) {
+  const QImage background = korvelle::LoadModuleBitmap(QStringLiteral("daygrid"), 201)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(background.isNull());
+  const QColor recorded(255, 60, 60), frame(160, 0, 0);
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      const CellRect hit = DayHitRect(r, c);
+      const QColor face = background.pixelColor((hit.left + hit.right) / 2,
+                                                (hit.top + hit.bottom) / 2);
+      EXPECT_GE(Contrast(recorded, face), 3.0) << "row " << r << " column " << c;
+      double weakest = 100;
+      for (int x = hit.left; x < hit.right; ++x) {
+        weakest = std::min({weakest, Contrast(frame, background.pixelColor(x, hit.top)),
+                            Contrast(frame, background.pixelColor(x, hit.bottom - 1))});
+      }
+      for (int y = hit.top; y < hit.bottom; ++y) {
+        weakest = std::min({weakest, Contrast(frame, background.pixelColor(hit.left, y)),
+                            Contrast(frame, background.pixelColor(hit.right - 1, y))});
+      }
+      EXPECT_GE(weakest, 3.0) << "row " << r << " column " << c;
+    }
+  }
 }
 
 TEST_F(DaygridCtrlTest, MonthWithoutAGridDrawsTitleAndNoDays) {

@@ -42,5 +42,24 @@ TEST(SkinBitmaps, ComboArrowGlyphIsALegibleTriangle) {
   }
 }
 
+// The track's groove sits centred under the thumb (13 of the bar's 15 pixels, drawn from
+// its left edge): as much panel on either side of the groove inside the thumb's columns.
+TEST(SkinBitmaps, ScrollerGrooveIsCentredUnderTheThumb) {
+  const QImage track = LoadSkinBitmap(331).toImage();
+  const int thumbWidth = LoadSkinBitmap(334).width() / 4;
+  ASSERT_EQ(thumbWidth, 13);
+  const int y = track.height() / 2;
+  const QColor panel = track.pixelColor(0, y);
+  int first = -1, last = -1;
+  for (int x = 0; x < track.width() / 2; ++x) {
+    if (track.pixelColor(x, y) != panel) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(first, thumbWidth - 1 - last) << "groove " << first << ".." << last;
+}
+
 }  // namespace
 }  // namespace korvelle

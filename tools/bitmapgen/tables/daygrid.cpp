@@ -12,6 +12,11 @@ namespace {
 const QRect kTitleBand(4, 4, 179, 25);
 const QRect kWeekdayBand(17, 31, 157, 19);
 constexpr int kCellLeft = 20, kCellTop = 51, kCellWidth = 21, kCellPitchX = 22, kCellPitchY = 16;
+// Day tiles: contrast at least 3:1 against the recorded-day numbers (255, 60, 60) and the
+// selection frame (160, 0, 0), whatever the tile.
+const QColor kDayTile(44, 54, 68);
+const QColor kSundayTile(58, 42, 64);
+const QColor kTileRing(150, 162, 178);
 
 void DrawBackground(QPainter& p, const QSize& size) {
   const QRect all(QPoint(0, 0), size);
@@ -42,18 +47,16 @@ void DrawBackground(QPainter& p, const QSize& size) {
              kWeekdayBand.bottom() + 1);
   p.setRenderHint(QPainter::Antialiasing, true);
 
-  // One soft tile under every day cell; Sunday's column a shade warmer.
+  // One tile under every day cell, exactly the cell's hit rectangle: a dark face that the
+  // red numbers of recorded days stand out from, and a light one-pixel ring on the edge
+  // where the dark red selection frame is drawn, so that the frame shows on any tile.
+  p.setRenderHint(QPainter::Antialiasing, false);
   for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < 7; ++c) {
-      // The tile is the cell's hit area, so the selection frame lines up with it.
-      const QRectF tile(kCellLeft + kCellPitchX * c + 0.5, kCellTop + kCellPitchY * r + 1.5,
-                        kCellWidth - 1, kCellPitchY - 2);
-      QColor fill = c == 0 ? QColor(74, 52, 78) : kSlate.darker(150);
-      QPainterPath path;
-      path.addRoundedRect(tile, 2.5, 2.5);
-      p.fillPath(path, fill);
-      p.setPen(QPen(fill.lighter(125), 1));
-      p.drawPath(path);
+      const QRect tile(kCellLeft + kCellPitchX * c, kCellTop + kCellPitchY * r, kCellWidth,
+                       kCellPitchY);
+      p.fillRect(tile, kTileRing);
+      p.fillRect(tile.adjusted(1, 1, -1, -1), c == 0 ? kSundayTile : kDayTile);
     }
   }
 

@@ -44,13 +44,15 @@ void DrawClockPanel(QPainter& p, const QSize& s) {
   p.drawLine(14, 41, s.width() - 15, 41);
 }
 
-// The scroller's track: a sunken groove in the left half; the right half repeats it.
+// The scroller's track: a sunken groove in the left half; the right half repeats it. The
+// groove is centred under the 13-pixel thumb, which is drawn from the bar's left edge.
 void DrawTrack(QPainter& p, const QSize& s) {
   const int w = s.width() / 2;
+  constexpr int kThumbWidth = 13;
   for (int half = 0; half < 2; ++half) {
     const QRect r(half * w, 0, w, s.height());
     p.fillRect(r, kPanelGrey);
-    const QRect groove = r.adjusted(2, 0, -2, 0);
+    const QRect groove(r.left() + 2, 0, kThumbWidth - 4, s.height());
     QLinearGradient g(groove.topLeft(), groove.topRight());
     g.setColorAt(0, QColor(78, 78, 78));
     g.setColorAt(0.5, QColor(98, 98, 98));

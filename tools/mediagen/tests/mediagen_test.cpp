@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "platform/testing/test_environment.h"
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle::mediagen {
@@ -148,7 +149,7 @@ struct Generated {
 
 Generated Generate(const MediumSpec& mediumSpec, const std::string& name) {
   Generated g;
-  g.folder = ::testing::TempDir() + "/" + name;
+  g.folder = korvelle::testing::TempDir() + "/" + name;
   fs::remove_all(g.folder);
   std::string error;
   EXPECT_TRUE(GenerateMedium(mediumSpec, g.folder, &g.manifest, &error)) << error;

@@ -1,0 +1,21 @@
+// Korvelle: one instance at a time; its whole user interface is the main window.
+#include <QApplication>
+
+#include "korvelle/korvelle_dlg.h"
+#include "platform/single_instance_lock.h"
+
+int main(int argc, char** argv) {
+  // A second start ends at once, silently, before it touches the display.
+  auto instance = korvelle::SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");
+  if (!instance) return 0;
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  int code;
+  {
+    korvelle::CKorvelleDlg window;
+    window.show();
+    code = QApplication::exec();
+  }
+  return code;
+}
