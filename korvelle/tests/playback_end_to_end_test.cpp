@@ -282,7 +282,9 @@ TEST_F(EndToEnd, ReversePlayWalksKeyFramesBackward) {
   ASSERT_GE(seen.size(), 2u);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].frameNumber, 0) << i;
-    if (i > 0) EXPECT_LT(seen[i].recordTime, seen[i - 1].recordTime) << i;
+    if (i > 0) {
+      EXPECT_LT(seen[i].recordTime, seen[i - 1].recordTime) << i;
+    }
   }
   // Backward over the gap: the timeline's boundary at the interval's start moves play on to
   // the previous interval's end.
