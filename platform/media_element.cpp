@@ -1,6 +1,9 @@
 #include "platform/media_element.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace korvelle {
 namespace {
@@ -41,8 +44,20 @@ bool RegisterBuiltInPlugin(const char* factoryName, const char* pluginName,
 void EndMediaThreads() {
   if (!gst_is_initialized()) return;
   // Every task has stopped with its pipeline; their threads go back to GLib's pool of unused
-  // threads, which ends them only after a while. End them now.
-  gst_task_cleanup_all();
+  // threads, which ends them only after a while. End them now. Waiting for the task pool
+  // blocks while a task still runs (a pipeline someone left playing): bounded, so that such a
+  // process still ends.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread cleanup([done] {
+    gst_task_cleanup_all();
+    done->store(true);
+  });
+  for (int i = 0; i < 2000 && !done->load(); ++i) g_usleep(1000);
+  if (done->load()) {
+    cleanup.join();
+  } else {
+    cleanup.detach();
+  }
   g_thread_pool_stop_unused_threads();
   for (int i = 0; i < 1000 && g_thread_pool_get_num_unused_threads() > 0; ++i) g_usleep(1000);
   // A thread leaves the pool before its thread-local data is released.

@@ -55,7 +55,8 @@ void EnsureGstInitialised();
 // Ends GStreamer's streaming threads that wait idle in its thread pool, and waits a little
 // for them to go. A thread that drew a frame keeps Qt's per-thread data (fonts, painting)
 // until it exits, and that clean-up needs QtCore: a process that built a graph releases it
-// and calls this before its QCoreApplication ends. No pipeline may be running.
+// and calls this before its QCoreApplication ends. A pipeline left running makes it give up
+// after two seconds.
 void EndMediaThreads();
 
 // Registers a plugin compiled into the calling library, unless a factory of the given name

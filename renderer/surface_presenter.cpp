@@ -72,6 +72,7 @@ bool CSurfacePresenter::Init(QWidget* window) {
   composition_ = std::move(composition);
   screen_ = std::move(screen);
   composed_ = false;
+  ++frameSerial_;
   ready_ = true;
   return true;
 }
@@ -98,6 +99,7 @@ void CSurfacePresenter::Clear() {
   frame_.fill(Qt::black);
   composition_.fill(Qt::black);
   composed_ = false;
+  ++frameSerial_;
 }
 
 bool CSurfacePresenter::FitsSurface(const RECT& r) const {
@@ -113,7 +115,21 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
   // A rectangle that does not fit the surfaces is a failed blit: nothing is composed.
   if (!FitsSurface(source_) || !FitsSurface(target_)) return;
 
+  if (block) {
+    const std::int32_t now = ReadField(block->CurrentTime);
+    if (now > 0) {
+      const std::time_t t = now;
+      gmtime_r(&t, &captionTime_);
+    }
+  }
+  caption_ = FormatCaption(channel_, captionTime_);
+  if (!frame && last_.valid && last_.frame == frameSerial_ && last_.icon == icon_ &&
+      last_.caption == caption_ && last_.source == source_ && last_.target == target_) {
+    return;  // the picture shown is this one already
+  }
+
   if (frame) {
+    ++frameSerial_;
     // Copy the source rectangle, cut to the frame's real size.
     const QRect part = ToQRect(source_) & frame->rect();
     if (!part.isEmpty()) {
@@ -146,14 +162,7 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
   if (icon_ && !icon_->isNull()) {
     p.drawImage(QPoint(target_.right - kIconRightInset, target_.top + kInset), *icon_);
   }
-  if (block) {
-    const std::int32_t now = ReadField(block->CurrentTime);
-    if (now > 0) {
-      const std::time_t t = now;
-      gmtime_r(&t, &captionTime_);
-    }
-  }
-  caption_ = FormatCaption(channel_, captionTime_);
+  last_ = {frameSerial_, icon_, caption_, source_, target_, true};
   const QImage& caption = CaptionImage(caption_);
   // The image has a pixel of outline around the text's cell.
   p.drawImage(QPoint(target_.left + kInset - 1, target_.top + kInset - 1), caption);

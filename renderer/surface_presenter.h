@@ -112,6 +112,17 @@ class CSurfacePresenter {
   bool copyWhole_ = false;
   QImage captionImage_;
   std::string captionImageText_;
+  // What the last composition was made of: composing the same again (a refresh with nothing
+  // changed, as every Play, Pause and Stop asks) is skipped.
+  struct Composed {
+    std::uint64_t frame = 0;  // frameSerial_ then
+    const QImage* icon = nullptr;
+    std::string caption;
+    RECT source, target;
+    bool valid = false;
+  };
+  std::uint64_t frameSerial_ = 0;  // counts new frames and clears
+  Composed last_;
   QFont font_;
   int fontAscent_ = 0;
 };

@@ -233,8 +233,8 @@ bool CBackupStreamReader::ReadExact(void* data, std::size_t count) {
       continue;
     }
     const std::size_t rest = count - done;
-    // Large payloads go straight to the caller.
-    const bool direct = rest >= kWindowSize;
+    // Large payloads go straight to the caller (one copy, not two).
+    const bool direct = rest >= kWindowSize / 4;
     if (window_.empty() && !direct) window_.resize(kWindowSize);
     const ssize_t n = direct ? ::pread(fd_, out + done, rest, static_cast<off_t>(offset_))
                              : ::pread(fd_, window_.data(), kWindowSize, static_cast<off_t>(offset_));

@@ -3,12 +3,42 @@
 // audio and two threads sharing one reader.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "source/tests/reader_test_support.h"
 
 namespace korvelle {
 namespace {
+
+// The reader's own read window keeps the file's semantics: a frame whose look-ahead meets the
+// end of a file still being written goes out, the next read finds nothing yet, and once the
+// file has grown a new run reads what was appended (at any payload size, through the window
+// or straight into the buffer).
+TEST(BackupStreamReaderFaults, AFileThatGrowsIsReadOnAfterItsOldEnd) {
+  for (const std::uint32_t payload : {8u, 40000u}) {
+    SCOPED_TRACE(payload);
+    Scene s(kLong);
+    s.file.Video({.tick = 1000, .time = T, .key = true, .payload = payload});
+    const std::int64_t second = s.file.size();
+    s.file.Video({.tick = 1040, .time = T, .payload = payload});
+    ReaderFixture f;
+    f.Start(s);
+    std::filesystem::resize_file(f.path_, static_cast<std::uintmax_t>(second));
+    Read r = f.ReadVideo();
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.ms, 1000);
+    EXPECT_EQ(r.delay, 0);
+    EXPECT_EQ(f.reader_.GetVideoPosition(), second);
+    EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
+    s.file.WriteTo(f.path_);  // the recorder wrote on
+    f.reader_.SetVideoPosition(second);
+    r = f.ReadVideo();
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.ms, 1040);
+    EXPECT_EQ(r.length, static_cast<int>((payload + 3) / 4 * 4));
+  }
+}
 
 // A frame that does not fit the pin's buffer (with its VOL header) is corrupt data; lengths
 // are computed in 64 bits, so a PayloadLength near 2^32 cannot wrap to a small read.

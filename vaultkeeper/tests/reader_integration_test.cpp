@@ -14,6 +14,8 @@
 
 #include "common/vol_header_table.h"
 #include "source/backup_stream_reader.h"
+#include "vaultkeeper/file_index.h"
+#include "vaultkeeper/record_scanner.h"
 #include "vaultkeeper/tests/medium_fixture.h"
 
 namespace korvelle::vault::vaulttest {
@@ -213,6 +215,71 @@ TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
       }
       EXPECT_EQ(i, video.size());
     }
+  }
+}
+
+// The file manager's position answers over one file's index, as CVaultkeeper gives them, for
+// bytes that are no medium the file manager would connect.
+class IndexAnswers final : public ComObject<IVaultkeeper> {
+ public:
+  explicit IndexAnswers(std::shared_ptr<const FileIndex> index) : index_(std::move(index)) {}
+  HRESULT GetDayState(std::int32_t, std::int32_t, std::uint32_t*) override { return E_NOTIMPL; }
+  HRESULT GetTimeState(std::int32_t, std::string*) override { return E_NOTIMPL; }
+  HRESULT GetFileData(std::int32_t, std::int32_t, std::int32_t, std::string*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetPositionAtTime(const std::string&, std::int32_t time, std::int32_t channel,
+                            std::int32_t* high, std::int32_t* low) override {
+    SplitPosition(index_->PositionAtTime(channel, time), high, low);
+    return S_OK;
+  }
+  HRESULT GetPreviousPosition(const std::string&, std::int32_t time, std::int32_t high,
+                              std::int32_t low, std::int32_t channel, std::int32_t* outHigh,
+                              std::int32_t* outLow) override {
+    SplitPosition(index_->PreviousPosition(channel, time, JoinPosition(high, low)), outHigh, outLow);
+    return S_OK;
+  }
+  HRESULT GetNextPosition(const std::string&, std::int32_t time, std::int32_t high,
+                          std::int32_t low, std::int32_t channel, std::int32_t* outHigh,
+                          std::int32_t* outLow) override {
+    SplitPosition(index_->NextPosition(channel, time, JoinPosition(high, low)), outHigh, outLow);
+    return S_OK;
+  }
+  HRESULT ConnectMedia(std::int32_t) override { return E_NOTIMPL; }
+  HRESULT DisconnectMedia() override { return E_NOTIMPL; }
+  HRESULT GetDvrType(std::int32_t, std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetDefaultChannel(std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetRecordDate(std::int32_t*) override { return E_NOTIMPL; }
+
+ private:
+  std::shared_ptr<const FileIndex> index_;
+};
+
+// Found by the reader fuzzer before "none" ended the short-layout scans: from the channel's
+// first key frame, forward play went back to that key frame again and again.
+TEST(ReaderWithVaultkeeper, FuzzedShortLayoutForwardWalkEnds) {
+  const std::string hex =
+      "0100010000000c0000000000000000000000000000000000000000000000f0550000accaf2650000"
+      "00000000000011050000000001010000012100c48d8b010000010c00000000000000000000000000"
+      "00000000ff00000000000000000000400000e047000003f9090001b657f1f3ffffffdcb652f1f3ff"
+      "ffffffff010000000c00000000000000000000000000000000000000001642ff2ddee9bdff1e2136"
+      "010000000cbdff1e2136010000000c57f1f3ffffffdc000000000003f9090001b657f10000000000"
+      "00c11000002061000000e047000003ffffdc";
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const std::string path = korvelle::testing::TempDir() + "/fuzzed-short.dvr";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  MemorySource source(bytes);
+  const auto index = FileIndex::Build(path, RecordScanner::Scan(source, RecordLayout::Short), {});
+  ASSERT_FALSE(index->Keys(0).empty());
+  auto answers = ComPtr<IndexAnswers>::Adopt(new IndexAnswers(index));
+  VideoRun run(answers.Get(), path, 2, 0, index->Keys(0).front().time, 1);
+  int frames = 0;
+  for (std::int64_t before = run.VideoPosition(); run.Read(); before = run.VideoPosition()) {
+    ASSERT_GT(run.VideoPosition(), before) << "a forward walk went back";
+    ASSERT_LT(++frames, 10) << "the walk does not end";
   }
 }
 
