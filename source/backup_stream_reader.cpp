@@ -487,6 +487,11 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
     std::memcpy(header, found_.header, sizeof found_.header);
     return S_OK;
   }
+  // A find is kept only where a new scan from the video position would repeat it: the scan
+  // started there, or moved the position on itself (past audio or a block end), and never
+  // asked the file manager.
+  const bool startsAtPosition = Tell() == videoPosition_;
+  bool moved = false;
   bool asked = false;
   for (const int passBudget : {160, 10}) {
     int budget = passBudget;
@@ -501,7 +506,7 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         if (TagTopByteIsChannel(tag, channel)) {
           if (budget > 0) {
             std::memcpy(header, head, sizeof head);
-            found_.valid = !asked;
+            found_.valid = !asked && (startsAtPosition || moved);
             if (found_.valid) {
               found_.channel = channel;
               found_.from = videoPosition_;
@@ -515,6 +520,7 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         }
       } else if (kind == RecordKind::AudioBlock || kind == RecordKind::BlockEnd) {
         videoPosition_ = SeekBy(ShortRecordLength(kind, payload) - std::int64_t{sizeof head});
+        moved = true;
       } else {
         // The scan reads on from where the file is; the position is for the next call. No
         // position means the data ends here: handed back as a position, "none" would make

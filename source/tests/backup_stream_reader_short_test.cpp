@@ -122,6 +122,14 @@ TEST(BackupStreamReaderShort, RecordSequences) {
          s.reads = {{S_OK, 8, 1, T, 1010, 0}, {S_OK, 8, 1, T, 1010, 0}};
          s.videoAfter = 0;
        }},
+      {"reverse from a plain frame stays on it, whatever the look-ahead found", kShort,
+       [](Scene& s) {
+         s.mode = 2;
+         s.file.Video({.tick = 1040, .time = T});
+         s.file.Video({.tick = 1000, .time = T});
+         s.reads = {{S_OK, 8, 0, T, 1040, 40}, {S_OK, 8, 0, T, 1040, 40}};
+         s.videoAfter = 0;
+       }},
       {"reverse: a key frame without a previous position is not delivered", kShort,
        [](Scene& s) {
          s.mode = 2;
