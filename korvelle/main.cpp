@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "korvelle/korvelle_dlg.h"
+#include "platform/media_element.h"
 #include "platform/single_instance_lock.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     window.show();
     code = QApplication::exec();
   }
+  // The viewers' streaming threads hold Qt's per-thread data: end them while Qt is still here.
+  korvelle::EndMediaThreads();
   return code;
 }
