@@ -342,13 +342,16 @@ HRESULT CMonopaneCtrl::Play() {
   // The renderer first: its refresh stops drawing until the source's next frame, so made
   // after the run has started it could fall between the source's "show" and the first frame
   // reaching the renderer, and that frame (a step's only one) would never be drawn.
+  // A run already going (a mode change's audio switch or a size-change rebuild started it)
+  // has its frames on the way: no refresh then, for the same reason.
+  const bool running = mediaControl_ && GraphState() == State_Running;
   if (audioSelect_ != 0) {
     PixelsinkCall([&](IPixelsinkControl* c) {
       c->SetAudioState(audioSelect_);
-      c->RefreshDisplay();
+      if (!running) c->RefreshDisplay();
     });
   }
-  if (mediaControl_ && GraphState() != State_Running) mediaControl_->Run();
+  if (mediaControl_ && !running) mediaControl_->Run();
   status_ = PaneStatus(kShowVideo, kRunning);
   return S_OK;
 }

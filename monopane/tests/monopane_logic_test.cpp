@@ -210,11 +210,12 @@ TEST_F(PaneTest, PlayPauseStopGoByTheGraphsOwnState) {
     world.log.Clear();
     const std::string m = c.member;
     m == "Play" ? pane->Play() : m == "Pause" ? pane->Pause() : pane->Stop();
-    // Play refreshes the renderer before the run starts; Pause and Stop after the graph call.
+    // Play refreshes the renderer before the run starts, and not over a run already going
+    // (its frame may be on the way); Pause and Stop after the graph call.
     std::vector<std::string> expected;
     if (*c.call && m != "Play") expected.push_back(c.call);
     expected.push_back("vren.SetAudioState " + std::to_string(c.audioState));
-    expected.push_back("vren.RefreshDisplay");
+    if (m != "Play" || c.graphState != State_Running) expected.push_back("vren.RefreshDisplay");
     if (*c.call && m == "Play") expected.push_back(c.call);
     EXPECT_EQ(world.log.lines, expected);
     EXPECT_EQ(pane->Status(), c.status);

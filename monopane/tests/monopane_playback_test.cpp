@@ -12,6 +12,8 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -90,6 +92,41 @@ struct FrameLog {
   void Clear() {
     std::lock_guard l(lock);
     frames.clear();
+  }
+};
+
+// Holds the frames that reach the video renderer while armed, until opened (or for at most
+// ten seconds): a frame on its way, at a chosen point of the host's calls.
+struct FrameGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool armed = false;
+  bool open = false;
+  bool held = false;
+
+  static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
+    auto* gate = static_cast<FrameGate*>(self);
+    std::unique_lock l(gate->lock);
+    if (!gate->armed) return GST_PAD_PROBE_OK;
+    gate->held = true;
+    gate->changed.notify_all();
+    gate->changed.wait_for(l, std::chrono::seconds(10), [&] { return gate->open; });
+    return GST_PAD_PROBE_OK;
+  }
+  void Arm() {
+    std::lock_guard l(lock);
+    armed = true;
+    open = held = false;
+  }
+  bool WaitHeld() {
+    std::unique_lock l(lock);
+    return changed.wait_for(l, std::chrono::seconds(10), [&] { return held; });
+  }
+  void Open() {
+    std::lock_guard l(lock);
+    armed = false;
+    open = true;
+    changed.notify_all();
   }
 };
 
@@ -177,7 +214,19 @@ class Player : public _IMonopaneEvents {
     audioProbe_ = gst_pad_add_probe(audioPad_, GST_PAD_PROBE_TYPE_BUFFER, &Counter::OnBuffer,
                                     &audio, nullptr);
   }
+  void HoldFrames(FrameGate* gate) {
+    GstElement* sink = ElementWith<IPixelsinkControl>();
+    ASSERT_NE(sink, nullptr);
+    gatePad_ = gst_element_get_static_pad(sink, "sink");
+    gateProbe_ = gst_pad_add_probe(gatePad_, GST_PAD_PROBE_TYPE_BUFFER, &FrameGate::OnBuffer,
+                                   gate, nullptr);
+  }
   void ProbeOff() {
+    if (gatePad_) {
+      gst_pad_remove_probe(gatePad_, gateProbe_);
+      gst_object_unref(gatePad_);
+      gatePad_ = nullptr;
+    }
     if (videoPad_) {
       gst_pad_remove_probe(videoPad_, videoProbe_);
       gst_object_unref(videoPad_);
@@ -243,7 +292,8 @@ class Player : public _IMonopaneEvents {
   std::uint32_t cookie_ = 0;
   GstPad* videoPad_ = nullptr;
   GstPad* audioPad_ = nullptr;
-  gulong videoProbe_ = 0, audioProbe_ = 0;
+  GstPad* gatePad_ = nullptr;
+  gulong videoProbe_ = 0, audioProbe_ = 0, gateProbe_ = 0;
 };
 
 std::vector<FrameIdentity> ManifestFrames(const kt::Medium& m, int channel) {
@@ -423,6 +473,49 @@ TEST(MonopanePlayback, PlayAfterStopShowsNoBlack) {
         10000, &seen));
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& id) { return id.has_value(); }))
         << Describe(seen);
+  }
+}
+
+// A step after forward play, as the main program makes it: the mode change switches the audio
+// branch off, and in a view cell that switch runs the graph, so the step's run is going before
+// the host's Play. The step's frame is held at the renderer's input until Play has returned:
+// the frame asked for is drawn, whether the play reached the data's end or just showed its
+// first picture.
+TEST(MonopanePlayback, AStepAfterPlayShowsItsFrameThoughItsRunStartedBeforePlay) {
+  struct Case {
+    const char* name;
+    bool toTheEnd;  // else the step follows the play's first picture
+  };
+  const Case cases[] = {{"after the end", true}, {"after the first picture", false}};
+  for (Layout layout : {Layout::Long, Layout::Short}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(layout == Layout::Long ? "long, " : "short, ") + c.name);
+      const kt::Medium m = kt::Generate(
+          kt::OneFile(layout, Start(), 3, {kt::OneChannel(0, {{0, 0}})}),
+          layout == Layout::Long ? "step-after-play-long" : "step-after-play-short");
+      Player p(m);
+      p->SetFileData(m.path, static_cast<std::int32_t>(Start() + (c.toTheEnd ? 2 : 0)));
+      p->SetPlaybackMode(1);
+      p->Play();
+      ASSERT_TRUE(p.PumpUntil(
+          [&] { return c.toTheEnd ? p.ends > 0 : p.Shown().has_value(); }, 20000));
+      FrameGate gate;
+      p.HoldFrames(&gate);
+      gate.Arm();
+      korvelle::WriteField(kt::Block().SeekFlag, 1);
+      p->Stop();
+      p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 1));
+      p->SetPlaybackMode(5);
+      const bool held = gate.WaitHeld();
+      p->Play();
+      gate.Open();
+      ASSERT_TRUE(held) << "the audio switch ran no step";
+      EXPECT_EQ(korvelle::ReadField(kt::Block().SeekFlag), 0);
+      const FrameIdentity want{0, Start() + 1, 0};
+      EXPECT_TRUE(p.PumpUntil([&] { return p.Shown() == want; }, 10000))
+          << "on screen: " << Describe({p.Shown()});
+      p.ProbeOff();
+    }
   }
 }
 
