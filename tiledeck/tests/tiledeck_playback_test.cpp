@@ -34,6 +34,30 @@ TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
   }
 }
 
+// Steps as the main program makes them, each right after the last showed its frame: two
+// right after connecting (the frame at the time, then the next one), and one right after the
+// container heard the end of forward play (the audio branch goes off with the mode change).
+TEST(TiledeckPlayback, StepsRightAfterConnectAndRightAfterTheEndShowTheFramesAskedFor) {
+  FOR_BOTH_LAYOUTS {
+    TRACE_LAYOUT;
+    const kt::Medium m = Media(layout, "steps");
+    Player p(m);
+    WriteField(kt::Block().SeekFlag, 1);
+    ASSERT_EQ(p.Request(Start() + 2, 5), S_OK);
+    ASSERT_TRUE(p.Shows(p.Key(2)));
+    ASSERT_EQ(p.Request(Start() + 2, 5), S_OK);
+    EXPECT_TRUE(p.Shows({0, Start() + 2, 1}));
+
+    const int ends = p.ends;
+    ASSERT_EQ(p.Request(Start() + 3, 1), S_OK);
+    ASSERT_TRUE(p.PumpUntil([&] { return p.ends > ends; }, 20000));
+    WriteField(kt::Block().SeekFlag, 1);
+    ASSERT_EQ(p.Request(Start() + 1, 5), S_OK);
+    EXPECT_TRUE(p.Shows(p.Key(1)));
+    EXPECT_EQ(ReadField(kt::Block().SeekFlag), 0);
+  }
+}
+
 // The component as the main program gets it: by ProgID, hosting the viewer it finds the same way.
 TEST(TiledeckPlayback, TheComponentIsCreatedByItsProgId) {
   kt::InitGstForTests();
