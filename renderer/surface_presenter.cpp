@@ -59,6 +59,7 @@ bool CSurfacePresenter::Init(QWidget* window) {
   if (window) window_ = window;
   ready_ = false;
   frame_ = QImage();
+  surface_ = QImage();
   composition_ = QImage();
   screen_ = QImage();
   QImage frame(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
@@ -68,7 +69,8 @@ bool CSurfacePresenter::Init(QWidget* window) {
   frame.fill(Qt::black);
   composition.fill(Qt::black);
   screen.fill(Qt::black);
-  frame_ = std::move(frame);
+  surface_ = std::move(frame);
+  frame_ = surface_;
   composition_ = std::move(composition);
   screen_ = std::move(screen);
   composed_ = false;
@@ -81,6 +83,7 @@ void CSurfacePresenter::Release() {
   std::lock_guard lock(mutex_);
   ready_ = false;
   frame_ = QImage();
+  surface_ = QImage();
   composition_ = QImage();
   screen_ = QImage();
 }
@@ -96,7 +99,9 @@ void CSurfacePresenter::Clear() {
   std::lock_guard lock(mutex_);
   if (!ready_) return;
   screen_.fill(Qt::black);
-  frame_.fill(Qt::black);
+  frame_ = QImage();
+  surface_.fill(Qt::black);
+  frame_ = surface_;
   composition_.fill(Qt::black);
   composed_ = false;
   ++frameSerial_;
@@ -130,20 +135,28 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
 
   if (frame) {
     ++frameSerial_;
-    // Copy the source rectangle, cut to the frame's real size.
-    const QRect part = ToQRect(source_) & frame->rect();
-    if (!part.isEmpty()) {
-      if (frame->format() == QImage::Format_RGB32) {
-        const int bytes = part.width() * 4;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-          std::memcpy(frame_.scanLine(y) + part.left() * 4,
-                      frame->constScanLine(y) + part.left() * 4, bytes);
+    if (frame->rect().contains(ToQRect(source_))) {
+      // Shared, not copied: the frame's buffer is kept until the next frame replaces it.
+      frame_ = *frame;
+    } else {
+      // Copy the source rectangle, cut to the frame's real size, into the frame surface
+      // (released first, so that writing into it does not copy it).
+      frame_ = QImage();
+      const QRect part = ToQRect(source_) & frame->rect();
+      if (!part.isEmpty()) {
+        if (frame->format() == QImage::Format_RGB32) {
+          const int bytes = part.width() * 4;
+          for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(surface_.scanLine(y) + part.left() * 4,
+                        frame->constScanLine(y) + part.left() * 4, bytes);
+          }
+        } else {
+          QPainter p(&surface_);
+          p.setCompositionMode(QPainter::CompositionMode_Source);
+          p.drawImage(part.topLeft(), *frame, part);
         }
-      } else {
-        QPainter p(&frame_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(part.topLeft(), *frame, part);
       }
+      frame_ = surface_;
     }
   }
 

@@ -173,6 +173,41 @@ TEST_F(PresenterTest, FrameSmallerThanTheSourceIsCopiedOnlyWhereItHasPixels) {
   EXPECT_EQ(c.pixel(500, 400), QColor(Qt::black).rgb());
 }
 
+// The renderer's frames are images over a mapped buffer: the presenter keeps the frame (and
+// so the buffer) until the next one or a clear, and redraws from it, never from freed memory.
+TEST_F(PresenterTest, KeepsTheCallersFrameUntilTheNextOne) {
+  struct Mapped {
+    QImage pixels;
+    bool released = false;
+  };
+  auto mapped = [](Mapped& m) {
+    return QImage(m.pixels.constBits(), m.pixels.width(), m.pixels.height(),
+                  m.pixels.bytesPerLine(), m.pixels.format(),
+                  [](void* info) { static_cast<Mapped*>(info)->released = true; }, &m);
+  };
+  Mapped first{SolidFrame(720, 480, Qt::green)}, second{SolidFrame(720, 480, Qt::red)};
+  {
+    const QImage frame = mapped(first);
+    presenter.DrawFrame(&frame);
+  }
+  EXPECT_FALSE(first.released);
+  // A refresh with a new caption composes the kept frame again.
+  WriteField(Block().CurrentTime, kFriday);
+  presenter.DrawFrame(nullptr);
+  EXPECT_EQ(At(200, 150), QColor(Qt::green).rgb());
+  {
+    const QImage frame = mapped(second);
+    presenter.DrawFrame(&frame);
+  }
+  EXPECT_TRUE(first.released);
+  EXPECT_FALSE(second.released);
+  EXPECT_EQ(At(200, 150), QColor(Qt::red).rgb());
+  presenter.Clear();
+  EXPECT_TRUE(second.released);
+  presenter.DrawFrame(nullptr);
+  EXPECT_EQ(At(200, 150), QColor(Qt::black).rgb());
+}
+
 TEST_F(PresenterTest, ConvertsTheOtherInputFormats) {
   for (const QImage::Format format :
        {QImage::Format_BGR888, QImage::Format_RGB16, QImage::Format_RGB555}) {
