@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kIconRightInset = 23;  // icon at target.right - 23
 constexpr int kInset = 2;            // icon top, caption left and top
+constexpr int kStripHeight = 32;     // rows a smooth stretch draws at a time
 constexpr const char* kCaptionFormat = "%d:  %04d-%02d-%02d %s %02d:%02d:%02d";
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -167,8 +169,15 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
   if (src.size() == dst.size()) {
     p.drawImage(dst.topLeft(), frame_, src);
   } else {
+    // In strips: Qt hands a larger smooth draw to its GUI thread pool, which takes far more
+    // CPU a frame (the hand-offs) for the same pixels.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(dst, frame_, src);
+    for (int y = dst.top(); y <= dst.bottom(); y += kStripHeight) {
+      const int rows = std::min(kStripHeight, dst.bottom() + 1 - y);
+      p.setClipRect(QRect(dst.left(), y, dst.width(), rows));
+      p.drawImage(dst, frame_, src);
+    }
+    p.setClipping(false);
   }
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
