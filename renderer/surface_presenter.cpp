@@ -162,30 +162,44 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
     }
   }
 
-  QPainter p(&composition_);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
+  const QImage& caption = CaptionImage(caption_);
   const QRect src = ToQRect(source_);
   const QRect dst = ToQRect(target_);
-  if (src.size() == dst.size()) {
-    p.drawImage(dst.topLeft(), frame_, src);
-  } else {
-    // In strips: Qt hands a larger smooth draw to its GUI thread pool, which takes far more
-    // CPU a frame (the hand-offs) for the same pixels.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int y = dst.top(); y <= dst.bottom(); y += kStripHeight) {
-      const int rows = std::min(kStripHeight, dst.bottom() + 1 - y);
-      p.setClipRect(QRect(dst.left(), y, dst.width(), rows));
+  // Where only the icon or the caption changed (the refresh of every Play, Pause and Stop),
+  // the picture is the one composed last: only the band under them is drawn again.
+  QRect area = dst;
+  if (!frame && last_.valid && last_.frame == frameSerial_ && last_.source == source_ &&
+      last_.target == target_) {
+    if (!composed_) {  // presented: the screen holds it
+      std::memcpy(composition_.bits(), screen_.constBits(),
+                  static_cast<std::size_t>(composition_.sizeInBytes()));
+    }
+    const int iconRows = kInset + std::max(kIconHeight, icon_ ? icon_->height() : 0);
+    const int captionRows = kInset - 1 + caption.height();
+    area.setHeight(std::min(dst.height(), std::max(iconRows, captionRows)));
+  }
+
+  QPainter p(&composition_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  // In strips: Qt hands a larger smooth draw to its GUI thread pool, which takes far more
+  // CPU a frame (the hand-offs) for the same pixels.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, src.size() != dst.size());
+  for (int y = area.top(); y <= area.bottom(); y += kStripHeight) {
+    const int rows = std::min(kStripHeight, area.bottom() + 1 - y);
+    p.setClipRect(QRect(area.left(), y, area.width(), rows));
+    if (src.size() == dst.size()) {
+      p.drawImage(dst.topLeft(), frame_, src);
+    } else {
       p.drawImage(dst, frame_, src);
     }
-    p.setClipping(false);
   }
+  p.setClipping(false);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   if (icon_ && !icon_->isNull()) {
     p.drawImage(QPoint(target_.right - kIconRightInset, target_.top + kInset), *icon_);
   }
   last_ = {frameSerial_, icon_, caption_, source_, target_, true};
-  const QImage& caption = CaptionImage(caption_);
   // The image has a pixel of outline around the text's cell.
   p.drawImage(QPoint(target_.left + kInset - 1, target_.top + kInset - 1), caption);
   composed_ = true;
