@@ -111,7 +111,7 @@ bool WatchFirstBuffer(GstElement* pipeline, const char* factory, FirstBuffer* wa
     auto* e = GST_ELEMENT(g_value_get_object(&v));
     GstElementFactory* f = gst_element_get_factory(e);
     if (f && std::string(GST_OBJECT_NAME(f)) == factory) {
-      GstPad* pad = gst_element_get_static_pad(e, "video");  // the source's video pad
+      GstPad* pad = gst_element_get_static_pad(e, "1");  // the stream source's video pin
       if (!pad) pad = gst_element_get_static_pad(e, "src");
       if (pad) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &FirstBuffer::OnBuffer, watch, nullptr);
