@@ -20,6 +20,12 @@ QImage::Format ImageFormat(GstVideoFormat format) {
   }
 }
 
+void UnmapFrame(void* data) {
+  auto* frame = static_cast<GstVideoFrame*>(data);
+  gst_video_frame_unmap(frame);
+  delete frame;
+}
+
 // Posts the user's abort from the window's close, if the element still exists.
 struct ElementRef {
   explicit ElementRef(GstElement* e) { g_weak_ref_init(&ref, e); }
@@ -154,14 +160,18 @@ HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
 HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
   std::lock_guard lock(lock_);
   if (!hasInfo_) return S_OK;
-  GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &info_, buffer, GST_MAP_READ)) return S_OK;
-  const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                     GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                     GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                     ImageFormat(GST_VIDEO_FRAME_FORMAT(&frame)));
+  // The image keeps the buffer mapped for as long as the presenter keeps the frame (until
+  // the next one), so the picture is never copied out of it.
+  auto* frame = new GstVideoFrame;
+  if (!gst_video_frame_map(frame, &info_, buffer, GST_MAP_READ)) {
+    delete frame;
+    return S_OK;
+  }
+  const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                     GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                     GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0),
+                     ImageFormat(GST_VIDEO_FRAME_FORMAT(frame)), &UnmapFrame, frame);
   window_->DrawSample(image);
-  gst_video_frame_unmap(&frame);
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kIconRightInset = 23;  // icon at target.right - 23
 constexpr int kInset = 2;            // icon top, caption left and top
+constexpr int kStripHeight = 32;     // rows a smooth stretch draws at a time
 constexpr const char* kCaptionFormat = "%d:  %04d-%02d-%02d %s %02d:%02d:%02d";
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -59,6 +61,7 @@ bool CSurfacePresenter::Init(QWidget* window) {
   if (window) window_ = window;
   ready_ = false;
   frame_ = QImage();
+  surface_ = QImage();
   composition_ = QImage();
   screen_ = QImage();
   QImage frame(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
@@ -68,7 +71,8 @@ bool CSurfacePresenter::Init(QWidget* window) {
   frame.fill(Qt::black);
   composition.fill(Qt::black);
   screen.fill(Qt::black);
-  frame_ = std::move(frame);
+  surface_ = std::move(frame);
+  frame_ = surface_;
   composition_ = std::move(composition);
   screen_ = std::move(screen);
   composed_ = false;
@@ -81,6 +85,7 @@ void CSurfacePresenter::Release() {
   std::lock_guard lock(mutex_);
   ready_ = false;
   frame_ = QImage();
+  surface_ = QImage();
   composition_ = QImage();
   screen_ = QImage();
 }
@@ -96,7 +101,9 @@ void CSurfacePresenter::Clear() {
   std::lock_guard lock(mutex_);
   if (!ready_) return;
   screen_.fill(Qt::black);
-  frame_.fill(Qt::black);
+  frame_ = QImage();
+  surface_.fill(Qt::black);
+  frame_ = surface_;
   composition_.fill(Qt::black);
   composed_ = false;
   ++frameSerial_;
@@ -130,40 +137,69 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
 
   if (frame) {
     ++frameSerial_;
-    // Copy the source rectangle, cut to the frame's real size.
-    const QRect part = ToQRect(source_) & frame->rect();
-    if (!part.isEmpty()) {
-      if (frame->format() == QImage::Format_RGB32) {
-        const int bytes = part.width() * 4;
-        for (int y = part.top(); y <= part.bottom(); ++y) {
-          std::memcpy(frame_.scanLine(y) + part.left() * 4,
-                      frame->constScanLine(y) + part.left() * 4, bytes);
+    if (frame->rect().contains(ToQRect(source_))) {
+      // Shared, not copied: the frame's buffer is kept until the next frame replaces it.
+      frame_ = *frame;
+    } else {
+      // Copy the source rectangle, cut to the frame's real size, into the frame surface
+      // (released first, so that writing into it does not copy it).
+      frame_ = QImage();
+      const QRect part = ToQRect(source_) & frame->rect();
+      if (!part.isEmpty()) {
+        if (frame->format() == QImage::Format_RGB32) {
+          const int bytes = part.width() * 4;
+          for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::memcpy(surface_.scanLine(y) + part.left() * 4,
+                        frame->constScanLine(y) + part.left() * 4, bytes);
+          }
+        } else {
+          QPainter p(&surface_);
+          p.setCompositionMode(QPainter::CompositionMode_Source);
+          p.drawImage(part.topLeft(), *frame, part);
         }
-      } else {
-        QPainter p(&frame_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(part.topLeft(), *frame, part);
       }
+      frame_ = surface_;
     }
+  }
+
+  const QImage& caption = CaptionImage(caption_);
+  const QRect src = ToQRect(source_);
+  const QRect dst = ToQRect(target_);
+  // Where only the icon or the caption changed (the refresh of every Play, Pause and Stop),
+  // the picture is the one composed last: only the band under them is drawn again.
+  QRect area = dst;
+  if (!frame && last_.valid && last_.frame == frameSerial_ && last_.source == source_ &&
+      last_.target == target_) {
+    if (!composed_) {  // presented: the screen holds it
+      std::memcpy(composition_.bits(), screen_.constBits(),
+                  static_cast<std::size_t>(composition_.sizeInBytes()));
+    }
+    const int iconRows = kInset + std::max(kIconHeight, icon_ ? icon_->height() : 0);
+    const int captionRows = kInset - 1 + caption.height();
+    area.setHeight(std::min(dst.height(), std::max(iconRows, captionRows)));
   }
 
   QPainter p(&composition_);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  const QRect src = ToQRect(source_);
-  const QRect dst = ToQRect(target_);
-  if (src.size() == dst.size()) {
-    p.drawImage(dst.topLeft(), frame_, src);
-  } else {
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(dst, frame_, src);
+  // In strips: Qt hands a larger smooth draw to its GUI thread pool, which takes far more
+  // CPU a frame (the hand-offs) for the same pixels.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, src.size() != dst.size());
+  for (int y = area.top(); y <= area.bottom(); y += kStripHeight) {
+    const int rows = std::min(kStripHeight, area.bottom() + 1 - y);
+    p.setClipRect(QRect(area.left(), y, area.width(), rows));
+    if (src.size() == dst.size()) {
+      p.drawImage(dst.topLeft(), frame_, src);
+    } else {
+      p.drawImage(dst, frame_, src);
+    }
   }
+  p.setClipping(false);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   if (icon_ && !icon_->isNull()) {
     p.drawImage(QPoint(target_.right - kIconRightInset, target_.top + kInset), *icon_);
   }
   last_ = {frameSerial_, icon_, caption_, source_, target_, true};
-  const QImage& caption = CaptionImage(caption_);
   // The image has a pixel of outline around the text's cell.
   p.drawImage(QPoint(target_.left + kInset - 1, target_.top + kInset - 1), caption);
   composed_ = true;

@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's presenter: copies each frame into a frame surface, stretches the shown part
+// The renderer's presenter: keeps each frame (or a copy in a frame surface), stretches the shown part
 // into a composition surface, lays the speaker icon and the channel, date and time caption
 // over it, and puts the composition on the screen surface that the video window paints.
 //
@@ -89,7 +89,10 @@ class CSurfacePresenter {
 
   mutable std::mutex mutex_;
   QPointer<QWidget> window_;  // set on the GUI thread before any other thread presents
+  // The last frame: the caller's image itself where it holds the whole source rectangle,
+  // else the frame surface (surface_) it was copied into.
   QImage frame_;
+  QImage surface_;
   QImage composition_;
   QImage screen_;
   RECT source_;

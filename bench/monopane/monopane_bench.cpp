@@ -88,6 +88,44 @@ class PaintWatch : public QObject {
   }
 };
 
+// The first buffer of a run through one pad (the stages on the way to the renderer).
+struct FirstBuffer {
+  std::atomic<bool> seen{false};
+  Clock::time_point at;
+  static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo*, gpointer self) {
+    auto* me = static_cast<FirstBuffer*>(self);
+    if (!me->seen) {
+      me->at = Clock::now();
+      me->seen = true;
+    }
+    return GST_PAD_PROBE_OK;
+  }
+};
+
+// Watches the video output of the graph's element made by factory (inside bins too).
+bool WatchFirstBuffer(GstElement* pipeline, const char* factory, FirstBuffer* watch) {
+  bool found = false;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+  GValue v = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+    auto* e = GST_ELEMENT(g_value_get_object(&v));
+    GstElementFactory* f = gst_element_get_factory(e);
+    if (f && std::string(GST_OBJECT_NAME(f)) == factory) {
+      GstPad* pad = gst_element_get_static_pad(e, "1");  // the stream source's video pin
+      if (!pad) pad = gst_element_get_static_pad(e, "src");
+      if (pad) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &FirstBuffer::OnBuffer, watch, nullptr);
+        gst_object_unref(pad);
+        found = true;
+      }
+    }
+    g_value_reset(&v);
+  }
+  g_value_unset(&v);
+  gst_iterator_free(it);
+  return found;
+}
+
 // The key frame of each second as the decoder gets it (with the layer header in front where
 // the recorder left it out).
 std::vector<std::vector<std::uint8_t>> KeyFrames(const mediagen::ManifestFile& mf,
@@ -260,6 +298,15 @@ int main(int argc, char** argv) {
   }
   PaintWatch watch;
   app.installEventFilter(&watch);
+  // Where the time goes: the source's first video buffer, the decoder's first picture, the
+  // converted picture (which reaches the renderer's pad).
+  FirstBuffer fromSource, fromDecoder, fromConverter;
+  if (GstObject* pipeline = gst_element_get_parent(renderer)) {
+    WatchFirstBuffer(GST_ELEMENT(pipeline), "reelfeed", &fromSource);
+    WatchFirstBuffer(GST_ELEMENT(pipeline), "avdec_mpeg4", &fromDecoder);
+    WatchFirstBuffer(GST_ELEMENT(pipeline), "videoconvert", &fromConverter);
+    gst_object_unref(pipeline);
+  }
   GstPad* rendererPad = gst_element_get_static_pad(renderer, "sink");
   gst_pad_add_probe(rendererPad, GST_PAD_PROBE_TYPE_BUFFER, &PaintWatch::OnBuffer, &watch,
                     nullptr);
@@ -290,18 +337,22 @@ int main(int argc, char** argv) {
   std::shuffle(order.begin(), order.end(), random);
 
   BareDecode bare(720, 480);
-  std::vector<double> paneMs, bareMs;
+  std::vector<double> paneMs, bareMs, sourceMs, decoderMs, converterMs;
   int missed = 0;
   for (int s : order) {
     pane->SetFileData(path, static_cast<std::int32_t>(kStart + s));
     Pump([] { return false; }, 20);
     watch.arrived = false;
     watch.painted = false;
+    for (FirstBuffer* f : {&fromSource, &fromDecoder, &fromConverter}) f->seen = false;
     const auto t0 = Clock::now();
     pane->Play();
     Pump([&] { return watch.painted; }, 5000);
     if (watch.painted) {
       paneMs.push_back(Ms(watch.paintedAt - t0));
+      if (fromSource.seen) sourceMs.push_back(Ms(fromSource.at - t0));
+      if (fromDecoder.seen) decoderMs.push_back(Ms(fromDecoder.at - t0));
+      if (fromConverter.seen) converterMs.push_back(Ms(fromConverter.at - t0));
     } else {
       ++missed;
     }
@@ -335,6 +386,9 @@ int main(int argc, char** argv) {
   std::printf("  viewer, Play to first frame painted: median %.2f ms (min %.2f, max %.2f)\n",
               paneMedian, paneMs.empty() ? 0 : *std::min_element(paneMs.begin(), paneMs.end()),
               paneMs.empty() ? 0 : *std::max_element(paneMs.begin(), paneMs.end()));
+  std::printf("    of which, medians from Play: source's first buffer %.2f ms, decoded %.2f ms, "
+              "converted (at the renderer) %.2f ms\n",
+              Median(sourceMs), Median(decoderMs), Median(converterMs));
   std::printf("  bare avdec_mpeg4, READY to the key frame decoded: median %.2f ms\n", bareMedian);
   std::printf("  ratio %.2f\n", bareMedian > 0 ? paneMedian / bareMedian : 0.0);
   std::printf("  a new time clicked while playing, to its frame painted: median %.2f ms "

@@ -108,6 +108,11 @@ void PlaybackShare() {
   const double decode = cpuOf("fakesink sync=false");
   const double converted = cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false");
   const double viewer = cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=false");
+  // In real time too: every frame is then painted, as a user watching sees it.
+  const double convertedLive =
+      cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true");
+  const double viewerLive =
+      cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=true");
   std::remove(file.c_str());
   if (decode <= 0 || converted <= 0 || viewer <= 0) return;
   const double seconds = 150 / 30.0;
@@ -118,6 +123,10 @@ void PlaybackShare() {
               100.0 * viewer / seconds);
   std::printf("  ratio viewer / decode+convert: %.2f (against decode alone %.2f)\n",
               viewer / converted, viewer / decode);
+  if (convertedLive > 0 && viewerLive > 0) {
+    std::printf("  in real time (sync=true): decode + convert %.3f s, viewer %.3f s, ratio %.2f\n",
+                convertedLive, viewerLive, viewerLive / convertedLive);
+  }
 }
 
 }  // namespace

@@ -173,6 +173,82 @@ TEST_F(PresenterTest, FrameSmallerThanTheSourceIsCopiedOnlyWhereItHasPixels) {
   EXPECT_EQ(c.pixel(500, 400), QColor(Qt::black).rgb());
 }
 
+// The renderer's frames are images over a mapped buffer: the presenter keeps the frame (and
+// so the buffer) until the next one or a clear, and redraws from it, never from freed memory.
+TEST_F(PresenterTest, KeepsTheCallersFrameUntilTheNextOne) {
+  struct Mapped {
+    QImage pixels;
+    bool released = false;
+  };
+  auto mapped = [](Mapped& m) {
+    return QImage(m.pixels.constBits(), m.pixels.width(), m.pixels.height(),
+                  m.pixels.bytesPerLine(), m.pixels.format(),
+                  [](void* info) { static_cast<Mapped*>(info)->released = true; }, &m);
+  };
+  Mapped first{SolidFrame(720, 480, Qt::green)}, second{SolidFrame(720, 480, Qt::red)};
+  {
+    const QImage frame = mapped(first);
+    presenter.DrawFrame(&frame);
+  }
+  EXPECT_FALSE(first.released);
+  // A refresh with a new caption composes the kept frame again.
+  WriteField(Block().CurrentTime, kFriday);
+  presenter.DrawFrame(nullptr);
+  EXPECT_EQ(At(200, 150), QColor(Qt::green).rgb());
+  {
+    const QImage frame = mapped(second);
+    presenter.DrawFrame(&frame);
+  }
+  EXPECT_TRUE(first.released);
+  EXPECT_FALSE(second.released);
+  EXPECT_EQ(At(200, 150), QColor(Qt::red).rgb());
+  presenter.Clear();
+  EXPECT_TRUE(second.released);
+  presenter.DrawFrame(nullptr);
+  EXPECT_EQ(At(200, 150), QColor(Qt::black).rgb());
+}
+
+// A refresh that changes only the icon or the caption draws the band under them again: the
+// picture must equal one composed whole, whether the last one was presented or not.
+TEST_F(PresenterTest, RefreshWithANewIconOrCaptionEqualsAWholeComposition) {
+  const struct {
+    const char* name;
+    bool presented;
+    int speaker;
+    std::int32_t time;
+  } cases[] = {
+      {"icon, presented", true, 1, 0},
+      {"icon, not presented", false, 1, 0},
+      {"caption, presented", true, 2, kFriday},
+      {"icon and caption, not presented", false, 0, kFriday + 3600},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // Another picture each time, so that a stale composition shows.
+    ++n;
+    const QImage frame = SplitFrame(720, 480, QColor(40 * n, 0, 0), QColor(0, 0, 40 * n));
+    presenter.SetSpeakerState(2);
+    WriteField(Block().CurrentTime, 0);
+    presenter.DrawFrame(&frame);
+    if (c.presented) presenter.Present();
+    presenter.SetSpeakerState(c.speaker);
+    WriteField(Block().CurrentTime, c.time);
+    presenter.DrawFrame(nullptr);
+
+    QWidget otherWindow;
+    CSurfacePresenter whole;
+    ASSERT_TRUE(whole.Init(&otherWindow));
+    const RECT source{0, 0, 720, 480}, target{0, 0, 400, 300};
+    whole.SetSourceRect(&source);
+    whole.SetTargetRect(&target);
+    whole.SetSpeakerState(c.speaker);
+    whole.DrawFrame(&frame);
+    EXPECT_EQ(presenter.CompositionImage(), whole.CompositionImage()) << c.name;
+    presenter.Present();
+    EXPECT_EQ(presenter.ScreenImage(), whole.CompositionImage()) << c.name;
+  }
+}
+
 TEST_F(PresenterTest, ConvertsTheOtherInputFormats) {
   for (const QImage::Format format :
        {QImage::Format_BGR888, QImage::Format_RGB16, QImage::Format_RGB555}) {
