@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -27,6 +26,7 @@
 #include "platform/component.h"
 #include "platform/registry.h"
 #include "platform/testing/gst_test_environment.h"
+#include "platform/testing/pump_until.h"
 #include "platform/testing/test_environment.h"
 #include "platform/widget_control.h"
 #include "tools/mediagen/mediagen.h"
@@ -115,13 +115,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   bool PumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return korvelle::testing::PumpUntil(done, ms);
   }
   // The frame the viewer shows, read from its picture.
   std::optional<mg::FrameIdentity> Shown() {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QWidget>
@@ -23,6 +22,7 @@
 #include "common/playback_time_block.h"
 #include "monopane/monopane_ctrl.h"
 #include "platform/component.h"
+#include "platform/testing/pump_until.h"
 #include "source/tests/reelfeed_test_support.h"
 
 namespace korvelle::mediagen {
@@ -241,13 +241,7 @@ class Player : public _IMonopaneEvents {
 
   // Serves the GUI thread until done() or the time runs out.
   bool PumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return korvelle::testing::PumpUntil(done, ms);
   }
   void Pump(int ms) {
     PumpUntil([] { return false; }, ms);

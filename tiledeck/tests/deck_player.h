@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "common/export_folders.h"
 #include "common/testing/jpeg_file_reader.h"
 #include "platform/component.h"
+#include "platform/testing/pump_until.h"
 #include "source/tests/reelfeed_test_support.h"
 #include "tiledeck/tests/fake_stillcast.h"
 #include "tiledeck/tiledeck_ctrl.h"
@@ -106,13 +106,7 @@ class Player final : public _ITiledeckEvents {
   std::optional<FrameIdentity> Shown() { return IdentityIn(Screen().copy(kVideoRect)); }
 
   bool PumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return korvelle::testing::PumpUntil(done, ms);
   }
   bool Shows(const FrameIdentity& f, int ms = 8000) {
     if (PumpUntil([&] { return Shown() == f; }, ms)) return true;
