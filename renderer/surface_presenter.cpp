@@ -62,21 +62,14 @@ bool CSurfacePresenter::Init(QWidget* window) {
   ready_ = false;
   frame_ = QImage();
   surface_ = QImage();
-  composition_ = QImage();
-  screen_ = QImage();
   QImage frame(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
-  QImage composition(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
-  QImage screen(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
-  if (frame.isNull() || composition.isNull() || screen.isNull()) return false;
+  if (frame.isNull()) return false;
   frame.fill(Qt::black);
-  composition.fill(Qt::black);
-  screen.fill(Qt::black);
   surface_ = std::move(frame);
   frame_ = surface_;
-  composition_ = std::move(composition);
-  screen_ = std::move(screen);
+  composition_ = Picture{};
+  screen_ = Picture{};
   composed_ = false;
-  ++frameSerial_;
   ready_ = true;
   return true;
 }
@@ -86,8 +79,9 @@ void CSurfacePresenter::Release() {
   ready_ = false;
   frame_ = QImage();
   surface_ = QImage();
-  composition_ = QImage();
-  screen_ = QImage();
+  composition_ = Picture{};
+  screen_ = Picture{};
+  composed_ = false;
 }
 
 bool CSurfacePresenter::IsReady() const {
@@ -100,13 +94,12 @@ bool CSurfacePresenter::IsSurfaceLost() const { return false; }
 void CSurfacePresenter::Clear() {
   std::lock_guard lock(mutex_);
   if (!ready_) return;
-  screen_.fill(Qt::black);
   frame_ = QImage();
+  screen_ = Picture{};
+  composition_ = Picture{};
+  composed_ = false;
   surface_.fill(Qt::black);
   frame_ = surface_;
-  composition_.fill(Qt::black);
-  composed_ = false;
-  ++frameSerial_;
 }
 
 bool CSurfacePresenter::FitsSurface(const RECT& r) const {
@@ -130,19 +123,14 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
     }
   }
   caption_ = FormatCaption(channel_, captionTime_);
-  if (!frame && last_.valid && last_.frame == frameSerial_ && last_.icon == icon_ &&
-      last_.caption == caption_ && last_.source == source_ && last_.target == target_) {
-    return;  // the picture shown is this one already
-  }
 
   if (frame) {
-    ++frameSerial_;
     if (frame->rect().contains(ToQRect(source_))) {
       // Shared, not copied: the frame's buffer is kept until the next frame replaces it.
       frame_ = *frame;
     } else {
       // Copy the source rectangle, cut to the frame's real size, into the frame surface
-      // (released first, so that writing into it does not copy it).
+      // (released first, so that writing into it does not copy it while no picture shows it).
       frame_ = QImage();
       const QRect part = ToQRect(source_) & frame->rect();
       if (!part.isEmpty()) {
@@ -161,47 +149,8 @@ void CSurfacePresenter::DrawFrame(const QImage* frame) {
       frame_ = surface_;
     }
   }
-
-  const QImage& caption = CaptionImage(caption_);
-  const QRect src = ToQRect(source_);
-  const QRect dst = ToQRect(target_);
-  // Where only the icon or the caption changed (the refresh of every Play, Pause and Stop),
-  // the picture is the one composed last: only the band under them is drawn again.
-  QRect area = dst;
-  if (!frame && last_.valid && last_.frame == frameSerial_ && last_.source == source_ &&
-      last_.target == target_) {
-    if (!composed_) {  // presented: the screen holds it
-      std::memcpy(composition_.bits(), screen_.constBits(),
-                  static_cast<std::size_t>(composition_.sizeInBytes()));
-    }
-    const int iconRows = kInset + std::max(kIconHeight, icon_ ? icon_->height() : 0);
-    const int captionRows = kInset - 1 + caption.height();
-    area.setHeight(std::min(dst.height(), std::max(iconRows, captionRows)));
-  }
-
-  QPainter p(&composition_);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  // In strips: Qt hands a larger smooth draw to its GUI thread pool, which takes far more
-  // CPU a frame (the hand-offs) for the same pixels.
-  p.setRenderHint(QPainter::SmoothPixmapTransform, src.size() != dst.size());
-  for (int y = area.top(); y <= area.bottom(); y += kStripHeight) {
-    const int rows = std::min(kStripHeight, area.bottom() + 1 - y);
-    p.setClipRect(QRect(area.left(), y, area.width(), rows));
-    if (src.size() == dst.size()) {
-      p.drawImage(dst.topLeft(), frame_, src);
-    } else {
-      p.drawImage(dst, frame_, src);
-    }
-  }
-  p.setClipping(false);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-  if (icon_ && !icon_->isNull()) {
-    p.drawImage(QPoint(target_.right - kIconRightInset, target_.top + kInset), *icon_);
-  }
-  last_ = {frameSerial_, icon_, caption_, source_, target_, true};
-  // The image has a pixel of outline around the text's cell.
-  p.drawImage(QPoint(target_.left + kInset - 1, target_.top + kInset - 1), caption);
+  // Nothing is drawn here: the window's paint stretches the frame, once, if it shows it.
+  composition_ = Picture{frame_, source_, target_, icon_, CaptionImage(caption_)};
   composed_ = true;
 }
 
@@ -236,13 +185,7 @@ void CSurfacePresenter::DrawOutlinedText(QPainter& painter, int x, int y, const 
 
 void CSurfacePresenter::PresentLocked() {
   if (!ready_ || !FitsSurface(target_) || !composed_) return;
-  if (copyWhole_) {
-    std::memcpy(screen_.bits(), composition_.constBits(),
-                static_cast<std::size_t>(composition_.sizeInBytes()));
-    copyWhole_ = false;
-  } else {
-    std::swap(screen_, composition_);
-  }
+  screen_ = composition_;
   composed_ = false;
 }
 
@@ -265,18 +208,59 @@ void CSurfacePresenter::Present() {
   }
 }
 
-void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
-  std::lock_guard lock(mutex_);
+void CSurfacePresenter::DrawPicture(QPainter& painter, const Picture& picture, const QRect& area) {
   const QRect surface(0, 0, kSurfaceWidth, kSurfaceHeight);
-  if (ready_) {
-    PresentLocked();
-    painter.drawImage(area & surface, screen_, area & surface);
-  } else {
-    painter.fillRect(area & surface, Qt::black);
+  const QRect dst = picture.frame.isNull() ? QRect() : ToQRect(picture.target) & area;
+  // Black wherever the frame does not go, the window's border beyond the surface included.
+  for (const QRect& r : QRegion(area).subtracted(QRegion(dst))) painter.fillRect(r, Qt::black);
+  if (!dst.isEmpty()) {
+    const QRect src = ToQRect(picture.source);
+    const QRect target = ToQRect(picture.target);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (src.size() == target.size()) {
+      painter.setClipRect(dst, Qt::IntersectClip);
+      painter.drawImage(target.topLeft(), picture.frame, src);
+    } else {
+      // In strips: Qt hands a larger smooth draw to its thread pool, which takes far more
+      // CPU a frame (the hand-offs) for the same pixels.
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      for (int y = dst.top(); y <= dst.bottom(); y += kStripHeight) {
+        const int rows = std::min(kStripHeight, dst.bottom() + 1 - y);
+        painter.save();
+        painter.setClipRect(QRect(dst.left(), y, dst.width(), rows), Qt::IntersectClip);
+        painter.drawImage(target, picture.frame, src);
+        painter.restore();
+      }
+    }
+    painter.restore();
   }
-  // The window's border colour, beyond the surface.
-  const QRegion rest = QRegion(area).subtracted(QRegion(surface));
-  for (const QRect& r : rest) painter.fillRect(r, Qt::black);
+  if (picture.frame.isNull()) return;
+  // The overlay lies on the surface, over the frame and the black around it alike.
+  painter.save();
+  painter.setClipRect(area & surface, Qt::IntersectClip);
+  if (picture.icon && !picture.icon->isNull()) {
+    painter.drawImage(QPoint(picture.target.right - kIconRightInset, picture.target.top + kInset),
+                      *picture.icon);
+  }
+  // The image has a pixel of outline around the text's cell.
+  painter.drawImage(QPoint(picture.target.left + kInset - 1, picture.target.top + kInset - 1),
+                    picture.caption);
+  painter.restore();
+}
+
+void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
+  Picture shown;
+  {
+    std::lock_guard lock(mutex_);
+    if (ready_) {
+      PresentLocked();
+      shown = screen_;
+    }
+  }
+  // Drawn outside the lock: the picture shares its images, and the streaming thread never
+  // writes into an image a picture still holds (writing copies it).
+  DrawPicture(painter, shown, area);
 }
 
 HRESULT CSurfacePresenter::SetSourceRect(const RECT* rect) {
@@ -295,7 +279,6 @@ HRESULT CSurfacePresenter::GetSourceRect(RECT* rect) const {
 
 HRESULT CSurfacePresenter::SetTargetRect(const RECT* rect) {
   std::lock_guard lock(mutex_);
-  if (!(target_ == *rect)) copyWhole_ = true;
   target_ = *rect;
   targetWidth_ = Width(target_);
   targetHeight_ = Height(target_);
@@ -328,15 +311,32 @@ std::string CSurfacePresenter::FormatCaption(int channel, const std::tm& time) {
   return buffer;
 }
 
+QImage CSurfacePresenter::SurfaceImage(const Picture& picture) {
+  QImage image(kSurfaceWidth, kSurfaceHeight, QImage::Format_RGB32);
+  QPainter painter(&image);
+  DrawPicture(painter, picture, image.rect());
+  return image;
+}
+
 QImage CSurfacePresenter::CompositionImage() const {
-  std::lock_guard lock(mutex_);
-  // The last picture composed, presented or not.
-  return (composed_ ? composition_ : screen_).copy();
+  Picture picture;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ready_) return QImage();
+    // The last picture composed, presented or not.
+    picture = composed_ ? composition_ : screen_;
+  }
+  return SurfaceImage(picture);
 }
 
 QImage CSurfacePresenter::ScreenImage() const {
-  std::lock_guard lock(mutex_);
-  return screen_.copy();
+  Picture picture;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ready_) return QImage();
+    picture = screen_;
+  }
+  return SurfaceImage(picture);
 }
 
 std::string CSurfacePresenter::LastCaption() const {

@@ -1,11 +1,15 @@
 #pragma once
-// The renderer's presenter: keeps each frame (or a copy in a frame surface), stretches the shown part
-// into a composition surface, lays the speaker icon and the channel, date and time caption
-// over it, and puts the composition on the screen surface that the video window paints.
+// The renderer's presenter: keeps each frame (or a copy in a frame surface) with the speaker
+// icon and the channel, date and time caption that go over it, as the picture composed; a
+// presentation makes that picture the one shown, and the video window's paint stretches the
+// shown part of the frame into the target rectangle and lays the icon and caption over it.
+// A frame is so scaled once, when painted, on the GUI thread; frames never painted cost
+// nothing.
 //
-// The surfaces are QImages of a fixed 802 x 586 pixels. One mutex keeps the operations from
-// overlapping between the streaming thread (drawing) and the GUI thread (painting, control
-// calls); it is a leaf lock: nothing under it calls GStreamer or waits for the GUI thread.
+// The surface is 802 x 586 pixels, black outside the target. One mutex keeps the operations
+// from overlapping between the streaming thread (drawing) and the GUI thread (painting,
+// control calls); it is a leaf lock: nothing under it calls GStreamer or waits for the GUI
+// thread, and painting draws outside it.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -50,13 +54,13 @@ class CSurfacePresenter {
   // Images are never lost; kept so that callers read as the renderer's design says.
   bool IsSurfaceLost() const;
 
-  // Black frame, composition and screen.
+  // Black frame surface, composition and screen.
   void Clear();
-  // Composes frame (or, for null, the frame surface as it is) with icon and caption. Does
-  // nothing while ShowFrames is 0, and nothing when a rectangle does not fit the surfaces.
+  // Composes frame (or, for null, the last frame) with icon and caption. Does nothing while
+  // ShowFrames is 0, and nothing when a rectangle does not fit the surface.
   void DrawFrame(const QImage* frame);
-  // Puts the composition's target rectangle on the screen surface and asks the window to
-  // repaint (queued, so any thread may present).
+  // Makes the picture composed the one shown and asks the window to repaint (queued, so any
+  // thread may present).
   void Present();
 
   HRESULT SetSourceRect(const RECT* rect);
@@ -68,24 +72,38 @@ class CSurfacePresenter {
   // 2 sound on, 1 sound off, any other value no sound.
   void SetSpeakerState(int state);
 
-  // GUI thread, from the video window's paint: presents again and draws the screen surface
-  // at the window's origin, black beyond it.
+  // GUI thread, from the video window's paint: presents again and draws the picture shown at
+  // the window's origin, black beyond it.
   void Paint(QPainter& painter, const QRect& area);
 
   // The caption for a channel and a broken-down time.
   static std::string FormatCaption(int channel, const std::tm& time);
 
-  // Copies for tests and benchmarks.
+  // Surface-sized images for tests and benchmarks: the last picture composed (presented or
+  // not) and the picture shown, drawn as the window paints them.
   QImage CompositionImage() const;
   QImage ScreenImage() const;
   std::string LastCaption() const;
 
  private:
+  // A picture: the frame, the rectangles and the overlay it was composed with. Copies share
+  // the images, so keeping one costs no pixels; a null frame is black.
+  struct Picture {
+    QImage frame;
+    RECT source, target;
+    const QImage* icon = nullptr;
+    QImage caption;
+  };
+
   bool FitsSurface(const RECT& r) const;
   void PresentLocked();
   void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text);
   // The outlined caption drawn once per text, laid over each frame as an image.
   const QImage& CaptionImage(const std::string& text);
+  // Draws the part `area` of a picture: black, the frame stretched into the target, the icon
+  // and the caption.
+  static void DrawPicture(QPainter& painter, const Picture& picture, const QRect& area);
+  static QImage SurfaceImage(const Picture& picture);
 
   mutable std::mutex mutex_;
   QPointer<QWidget> window_;  // set on the GUI thread before any other thread presents
@@ -93,8 +111,10 @@ class CSurfacePresenter {
   // else the frame surface (surface_) it was copied into.
   QImage frame_;
   QImage surface_;
-  QImage composition_;
-  QImage screen_;
+  Picture composition_;
+  Picture screen_;
+  // The composition holds a picture the screen does not show yet.
+  bool composed_ = false;
   RECT source_;
   RECT target_;
   bool ready_ = false;
@@ -106,26 +126,8 @@ class CSurfacePresenter {
   QImage soundOn_, soundOff_, noSound_;
   const QImage* icon_ = nullptr;  // none until the first SetSpeakerState
   std::string caption_;
-  // The composition holds a picture the screen does not show yet: presenting swaps the two
-  // (the composition is drawn whole inside the target each time, and both are black outside
-  // it, which every change of the target clears).
-  bool composed_ = false;
-  // The target changed: the next presentation copies the whole composition, so that both
-  // images agree again outside the target.
-  bool copyWhole_ = false;
   QImage captionImage_;
   std::string captionImageText_;
-  // What the last composition was made of: composing the same again (a refresh with nothing
-  // changed, as every Play, Pause and Stop asks) is skipped.
-  struct Composed {
-    std::uint64_t frame = 0;  // frameSerial_ then
-    const QImage* icon = nullptr;
-    std::string caption;
-    RECT source, target;
-    bool valid = false;
-  };
-  std::uint64_t frameSerial_ = 0;  // counts new frames and clears
-  Composed last_;
   QFont font_;
   int fontAscent_ = 0;
 };

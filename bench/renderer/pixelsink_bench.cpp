@@ -3,12 +3,14 @@
 // in the same run. Prints both times and their ratio.
 //   pixelsink_bench [frames]
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <gst/gst.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/media_element.h"
 #include "common/ivideo_window.h"
 #include "renderer/pixelsink_element.h"
+#include "renderer/pixelsink_video_widget.h"
 #include "renderer/pixelsink_renderer.h"
 #include "renderer/pixelsink_window.h"
 #include "renderer/surface_presenter.h"
@@ -43,6 +46,17 @@ double MicrosPerFrame(int frames, Fn&& fn) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
 }
 
+// Counts the paints of the viewer's window.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+PaintCounter g_paints;
+
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -63,69 +77,90 @@ bool RunPipeline(const std::string& description) {
     if (auto* renderer = korvelle::PixelsinkRendererOf(view)) {
       renderer->Window().put_Visible(OATRUE);
       renderer->Window().SetWindowPosition(0, 0, 800, 584);
+      renderer->Window().Widget()->installEventFilter(&g_paints);
     }
     gst_object_unref(view);
   }
+  // The GUI thread sleeps in Qt's event loop until the end comes (no polling, whose wake-ups
+  // would weigh on both sides of the ratio): the bus's sync handler quits the loop.
+  struct End {
+    QEventLoop loop;
+    std::atomic<int> result{0};  // 1 end of stream, 2 error
+  } end;
   GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(
+      bus,
+      [](GstBus*, GstMessage* m, gpointer data) {
+        auto* e = static_cast<End*>(data);
+        const GstMessageType type = GST_MESSAGE_TYPE(m);
+        if ((type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) && e->result == 0) {
+          e->result = type == GST_MESSAGE_EOS ? 1 : 2;
+          QMetaObject::invokeMethod(&e->loop, "quit", Qt::QueuedConnection);
+        }
+        gst_message_unref(m);
+        return GST_BUS_DROP;
+      },
+      &end, nullptr);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  bool ok = true;
-  for (bool done = false; !done;) {
-    QCoreApplication::processEvents();
-    GstMessage* m = gst_bus_timed_pop_filtered(
-        bus, 5 * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    if (!m) continue;
-    ok = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    done = true;
-    gst_message_unref(m);
-  }
+  end.loop.exec();
+  const bool ok = end.result == 1;
   gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
   gst_object_unref(pipeline);
   return ok;
 }
 
 // CPU share of playing a 30 fps 720 x 576 MPEG-4 stream in real time: decode with one
-// thread, convert, render. The stream is encoded first, outside the measurement.
+// thread, convert, render. The stream is encoded first, outside the measurement, into AVI:
+// in Matroska this encoder's frames came back with one time stamp, and sync=true did not pace.
 void PlaybackShare() {
   korvelle::EnsureGstInitialised();
   if (!korvelle::RegisterPixelsink()) return;
-  const std::string file = std::string(g_get_tmp_dir()) + "/pixelsink_bench.mkv";
+  const std::string file = std::string(g_get_tmp_dir()) + "/pixelsink_bench.avi";
   if (!RunPipeline("videotestsrc num-buffers=150 pattern=ball ! "
                    "video/x-raw,width=720,height=576,framerate=30/1 ! avenc_mpeg4 bitrate=2000000 ! "
-                   "matroskamux ! filesink location=" + file)) {
+                   "avimux ! filesink location=" + file)) {
     std::printf("playback share: skipped (no MPEG-4 encoder)\n");
     return;
   }
-  // Played as fast as it goes: the CPU time per second of stream is the share of one core
-  // that real-time playing takes, free of the pacing's idle time. Against the same decode and
+  // Played as fast as it goes: the CPU time per second of stream, free of the pacing's idle
+  // time (the window then paints only some of the frames). Against the same decode and
   // conversion into a fakesink, and against decoding alone.
   const std::string head = "filesrc location=" + file +
-                           " ! matroskademux ! avdec_mpeg4 max-threads=1 ! ";
+                           " ! avidemux ! avdec_mpeg4 max-threads=1 ! ";
+  int paints = 0;
   auto cpuOf = [&](const std::string& tail) {
+    g_paints.paints = 0;
     const double start = CpuSeconds();
-    return RunPipeline(head + tail) ? CpuSeconds() - start : -1.0;
+    const bool ok = RunPipeline(head + tail);
+    paints = g_paints.paints;
+    return ok ? CpuSeconds() - start : -1.0;
   };
   const double decode = cpuOf("fakesink sync=false");
   const double converted = cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false");
   const double viewer = cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=false");
+  const int paintsFast = paints;
   // In real time too: every frame is then painted, as a user watching sees it.
   const double convertedLive =
       cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true");
   const double viewerLive =
       cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=true");
+  const int paintsLive = paints;
   std::remove(file.c_str());
   if (decode <= 0 || converted <= 0 || viewer <= 0) return;
   const double seconds = 150 / 30.0;
   std::printf("playback 720 x 576 at 30 fps into 800 x 584, CPU per %.1f s of stream:\n", seconds);
   std::printf("  decode alone:                 %.3f s\n", decode);
   std::printf("  decode + convert to BGRx:     %.3f s\n", converted);
-  std::printf("  viewer (decode + renderer):   %.3f s = %.1f %% of one core\n", viewer,
-              100.0 * viewer / seconds);
+  std::printf("  viewer (decode + renderer):   %.3f s = %.1f %% of one core, %d of 150 frames "
+              "painted\n", viewer, 100.0 * viewer / seconds, paintsFast);
   std::printf("  ratio viewer / decode+convert: %.2f (against decode alone %.2f)\n",
               viewer / converted, viewer / decode);
   if (convertedLive > 0 && viewerLive > 0) {
-    std::printf("  in real time (sync=true): decode + convert %.3f s, viewer %.3f s, ratio %.2f\n",
-                convertedLive, viewerLive, viewerLive / convertedLive);
+    std::printf("  in real time (sync=true): decode + convert %.3f s, viewer %.3f s (%d frames "
+                "painted), ratio %.2f\n", convertedLive, viewerLive, paintsLive,
+                viewerLive / convertedLive);
   }
 }
 
