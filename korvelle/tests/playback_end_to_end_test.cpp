@@ -68,14 +68,14 @@ mg::FileSpec File(std::int64_t start, int seconds, mg::ChannelSpec channel) {
 // the next file goes on at 10:00:23 for 3 s.
 const mg::Manifest& Medium() {
   static const mg::Manifest manifest = [] {
-    mg::MediumSpec spec;
-    spec.layout = mg::Layout::Long;
-    spec.files = {File(Utc(13, 10, 0, 0), 4, Channel0()),
+    mg::MediumSpec description;
+    description.layout = mg::Layout::Long;
+    description.files = {File(Utc(13, 10, 0, 0), 4, Channel0()),
                   File(Utc(14, 10, 0, 0), 23, Channel0({{3, 17}})),
                   File(Utc(14, 10, 0, 23), 3, Channel0())};
     mg::Manifest m;
     std::string error;
-    EXPECT_TRUE(mg::GenerateMedium(spec, korvelle::testing::TempDir() + "/two-days", &m, &error))
+    EXPECT_TRUE(mg::GenerateMedium(description, korvelle::testing::TempDir() + "/two-days", &m, &error))
         << error;
     return m;
   }();

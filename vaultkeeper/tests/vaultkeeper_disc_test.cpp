@@ -72,7 +72,7 @@ TEST(VaultkeeperDisc, DayAndTimeAnswersDuringPreparationEqualThePreparedOnes) {
   c.channel = 7, c.fps = 5, c.fromSecond = 70;
   const struct {
     const char* name;
-    mediagen::MediumSpec spec;
+    mediagen::MediumSpec description;
     bool cold;  // the side files answer; else the caches of an earlier connect
   } cases[] = {
       {"side files", mediagen::OneFileMedium(mediagen::Layout::Short, start, 120, {a, b, c}), true},
@@ -83,7 +83,7 @@ TEST(VaultkeeperDisc, DayAndTimeAnswersDuringPreparationEqualThePreparedOnes) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Medium m = Generate(c.spec, "early" + std::to_string(n++));
+    const Medium m = Generate(c.description, "early" + std::to_string(n++));
     std::vector<BackupFile> files = MediumLocator::ListBackupFiles(m.folder);
     ASSERT_EQ(files.size(), m.manifest.files.size());
     fs::remove_all(IndexCache::Folder());
@@ -114,9 +114,9 @@ const LargeDisc& Large() {
       channels.push_back(c);
     }
     const std::int64_t start = UtcDayStart(2024, 5, 2) + 8 * 3600;
-    auto spec = mediagen::OneFileMedium(mediagen::Layout::Short, start, 60, channels);
-    spec.quantizer = 31;
-    d.medium = Generate(spec, "large-disc");
+    auto description = mediagen::OneFileMedium(mediagen::Layout::Short, start, 60, channels);
+    description.quantizer = 31;
+    d.medium = Generate(description, "large-disc");
     const fs::path original = d.medium.PathOf(0);
     const fs::path day = original.parent_path();
     d.paths.push_back(original.string());

@@ -344,12 +344,12 @@ void DrawGlyph(QPainter& p, const QRect& face, Glyph g, State state, const QColo
   }
 }
 
-void DrawFace(QPainter& p, const QSize& size, const FaceSpec& spec) {
+void DrawFace(QPainter& p, const QSize& size, const FaceSpec& look) {
   const QRect all(QPoint(0, 0), size);
-  const bool pressed = spec.state == State::Pressed;
-  const bool hover = spec.state == State::Hover;
-  const bool disabled = spec.state == State::Disabled;
-  const QColor base = FaceBase(spec.tone);
+  const bool pressed = look.state == State::Pressed;
+  const bool hover = look.state == State::Hover;
+  const bool disabled = look.state == State::Disabled;
+  const QColor base = FaceBase(look.tone);
   p.setRenderHint(QPainter::Antialiasing, true);
   const int radius = std::min(size.width(), size.height()) >= 30 ? 5 : 3;
   ButtonFace(p, all, base, pressed, hover, disabled, radius);
@@ -364,7 +364,7 @@ void DrawFace(QPainter& p, const QSize& size, const FaceSpec& spec) {
   }
   p.drawPath(inner);
 
-  const bool dialog = spec.tone == Tone::Dialog;
+  const bool dialog = look.tone == Tone::Dialog;
   QColor ink = dialog ? QColor(30, 30, 30) : (hover ? kGlyphHover : kGlyph);
   if (disabled) ink = dialog ? QColor(150, 150, 150) : kGlyphOff;
   QRect glyphBox = all;
@@ -373,10 +373,10 @@ void DrawFace(QPainter& p, const QSize& size, const FaceSpec& spec) {
   if (!disabled && !dialog) {
     p.save();
     p.setOpacity(0.35);
-    DrawGlyph(p, glyphBox.translated(0, 1), spec.glyph, spec.state, QColor(20, 20, 20), false);
+    DrawGlyph(p, glyphBox.translated(0, 1), look.glyph, look.state, QColor(20, 20, 20), false);
     p.restore();
   }
-  DrawGlyph(p, glyphBox, spec.glyph, spec.state, ink, !disabled);
+  DrawGlyph(p, glyphBox, look.glyph, look.state, ink, !disabled);
 }
 
 constexpr State N = State::Normal, P = State::Pressed, H = State::Hover, D = State::Disabled;
@@ -447,8 +447,8 @@ const FaceSpec kFaces[] = {
 
 template <int kNumber>
 void Face(QPainter& p, const QSize& size) {
-  for (const FaceSpec& spec : kFaces) {
-    if (spec.number == kNumber) DrawFace(p, size, spec);
+  for (const FaceSpec& look : kFaces) {
+    if (look.number == kNumber) DrawFace(p, size, look);
   }
 }
 
