@@ -33,6 +33,7 @@
 #include "platform/component.h"
 #include "platform/media_element.h"
 #include "platform/widget_control.h"
+#include "source/tests/generated_file.h"
 #include "source/tests/manifest_script.h"
 #include "tools/mediagen/mediagen.h"
 
@@ -139,11 +140,10 @@ std::vector<std::vector<std::uint8_t>> KeyFrames(const mediagen::ManifestFile& m
       frame.assign(VolHeaderTable[r->code].begin(), VolHeaderTable[r->code].end());
     }
     const std::size_t from = r->offset + LongLayout::kVideoHeaderSize;
+    if (from >= bytes.size()) continue;  // a frame cut off by the file's end
     const std::size_t length = std::min<std::size_t>(r->payloadLength, bytes.size() - from);
-    const std::size_t head = frame.size();
-    frame.resize(head + length);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(from), length,
-                frame.begin() + static_cast<std::ptrdiff_t>(head));
+    const auto payload = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+    frame.insert(frame.end(), payload, payload + static_cast<std::ptrdiff_t>(length));
     out.push_back(std::move(frame));
   }
   return out;
@@ -229,17 +229,15 @@ int main(int argc, char** argv) {
   channel.sizes = {{0, 2}};
   const mediagen::MediumSpec mediumSpec =
       mediagen::OneFileMedium(mediagen::Layout::Long, kStart, seconds, {channel});
-  mediagen::Manifest manifest;
   std::string error;
-  if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {
+  const auto generated = korvelle::testing::GenerateOneFile(mediumSpec, folder, &error);
+  if (!generated) {
     std::fprintf(stderr, "generate: %s\n", error.c_str());
     return 1;
   }
-  const mediagen::ManifestFile& mf = manifest.files[0];
-  const std::string path = folder + "/" + mf.path;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
+  const mediagen::ManifestFile& mf = generated->file;
+  const std::string& path = generated->path;
+  const std::vector<std::uint8_t>& bytes = generated->bytes;
   const auto keyFrames = KeyFrames(mf, bytes);
 
   // The file manager: each second starts at its key frame.

@@ -22,6 +22,7 @@
 #include "platform/media_element.h"
 #include "source/reelfeed_filter.h"
 #include "source/reelfeed_pin_support.h"
+#include "source/tests/generated_file.h"
 #include "source/tests/manifest_script.h"
 #include "tools/mediagen/mediagen.h"
 
@@ -97,17 +98,15 @@ int main(int argc, char** argv) {
   channel.audio = false;
   const mediagen::MediumSpec mediumSpec = mediagen::OneFileMedium(
       mediagen::Layout::Long, 1710410400 /* 2024-03-14 10:00:00 */, seconds, {channel});
-  mediagen::Manifest manifest;
   std::string error;
-  if (!mediagen::GenerateMedium(mediumSpec, folder, &manifest, &error)) {
+  const auto generated = korvelle::testing::GenerateOneFile(mediumSpec, folder, &error);
+  if (!generated) {
     std::fprintf(stderr, "generate: %s\n", error.c_str());
     return 1;
   }
-  const mediagen::ManifestFile& mf = manifest.files[0];
-  const std::string path = folder + "/" + mf.path;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
+  const mediagen::ManifestFile& mf = generated->file;
+  const std::string& path = generated->path;
+  const std::vector<std::uint8_t>& bytes = generated->bytes;
 
   // The same frames as an elementary stream, VOL headers where the source puts them.
   const std::string esPath = folder + "/channel.m4v";
