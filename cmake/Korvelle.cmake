@@ -79,6 +79,17 @@ function(korvelle_test target)
     PROPERTIES ${props})
 endfunction()
 
+# korvelle_fuzzer(<target> <sources>...)
+# A libFuzzer target (clang, KORVELLE_FUZZ) built from its own copy of the sources it fuzzes,
+# so that they carry the fuzzer's coverage and the address and undefined-behaviour checks.
+function(korvelle_fuzzer target)
+  add_executable(${target} ${ARGN})
+  korvelle_target_defaults(${target})
+  target_compile_options(${target} PRIVATE
+    -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
 # korvelle_bitmaps(<target> <module>)
 # Renders the module's bitmaps from the bitmap generator's table at build time and compiles
 # them into <target> as Qt resources ":/<module>/<number>.png". Code that uses them calls
