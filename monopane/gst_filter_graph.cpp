@@ -102,6 +102,8 @@ CGstFilterGraph::CGstFilterGraph() {
 }
 
 CGstFilterGraph::~CGstFilterGraph() {
+  // A locked element would keep its state through the pipeline's.
+  for (GstElement* e : Ends()) gst_element_set_locked_state(e, FALSE);
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   GstBus* bus = gst_element_get_bus(pipeline_);
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -132,7 +134,12 @@ HRESULT CGstFilterGraph::AddFilter(IUnknown* filter, const char* name) {
   if (Find(filter)) return E_INVALIDARG;
   // The bin takes its own reference.
   if (!gst_bin_add(GST_BIN(pipeline_), element)) return E_FAIL;
-  gst_element_sync_state_with_parent(element);
+  if (endsStopped_ && IsEnd(element)) {
+    gst_element_set_locked_state(element, TRUE);
+    gst_element_set_state(element, GST_STATE_READY);
+  } else {
+    gst_element_sync_state_with_parent(element);
+  }
   const bool renderer = static_cast<bool>(ComPtr<IUnknown>(filter).As<IVideoWindow>());
   filters_.push_back({ComPtr<IUnknown>(filter), element,
                       name ? name : "Filter " + std::to_string(++unnamed_), renderer});
@@ -251,12 +258,89 @@ HRESULT CGstFilterGraph::SetState(GstState state) {
   }
 }
 
-HRESULT CGstFilterGraph::Run() { return SetState(GST_STATE_PLAYING); }
-HRESULT CGstFilterGraph::Pause() { return SetState(GST_STATE_PAUSED); }
+bool CGstFilterGraph::IsSource(GstElement* element) {
+  return GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE) &&
+         !GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK);
+}
+
+bool CGstFilterGraph::IsEnd(GstElement* element) {
+  return GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE) ||
+         GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK);
+}
+
+std::vector<GstElement*> CGstFilterGraph::Ends() const {
+  std::vector<GstElement*> sinks, sources;
+  for (const Filter& f : filters_) {
+    if (IsSource(f.element)) {
+      sources.push_back(f.element);
+    } else if (IsEnd(f.element)) {
+      sinks.push_back(f.element);
+    }
+  }
+  sinks.insert(sinks.end(), sources.begin(), sources.end());
+  return sinks;
+}
+
+HRESULT CGstFilterGraph::Start(GstState state) {
+  if (!endsStopped_) return SetState(state);
+  endsStopped_ = false;
+  const std::vector<GstElement*> ends = Ends();
+  for (GstElement* e : ends) gst_element_set_locked_state(e, FALSE);
+  HRESULT hr = SetState(state);
+  // Sinks before sources, so that nothing is pushed into a sink that is not ready for it.
+  // Going to PLAYING the pipeline has brought them along already; PAUSED it already was.
+  for (GstElement* e : ends) {
+    switch (gst_element_set_state(e, state)) {
+      case GST_STATE_CHANGE_FAILURE: hr = E_FAIL; break;
+      case GST_STATE_CHANGE_ASYNC: if (hr == S_OK) hr = S_FALSE; break;
+      default: break;
+    }
+  }
+  return hr;
+}
+
+void CGstFilterGraph::StopEnds() {
+  const std::vector<GstElement*> ends = Ends();
+  for (GstElement* e : ends) gst_element_set_locked_state(e, TRUE);
+  // Paused before anything is flushed: a flush would let the sinks lose their state, and the
+  // pipeline would not pause until they had it again. This waits for a frame being decoded.
+  SetState(GST_STATE_PAUSED);
+  // What the sources feed: flushing it unblocks a streaming thread that waits in a sink (for
+  // its time, or for the pause to end), so that the sources can end their threads.
+  std::vector<GstPad*> fed;
+  for (GstElement* e : ends) {
+    if (!IsSource(e)) continue;
+    std::vector<GstPad*> pads = PadsOf(e);
+    for (GstPad* p : pads) {
+      if (GST_PAD_DIRECTION(p) != GST_PAD_SRC) continue;
+      if (GstPad* peer = gst_pad_get_peer(p)) fed.push_back(peer);
+    }
+    UnrefAll(pads);
+  }
+  for (GstPad* p : fed) gst_pad_send_event(p, gst_event_new_flush_start());
+  for (GstElement* e : ends) gst_element_set_state(e, GST_STATE_READY);
+  // Decoders drop what they hold, and the next run's time starts at 0 when it plays.
+  for (GstPad* p : fed) gst_pad_send_event(p, gst_event_new_flush_stop(TRUE));
+  UnrefAll(fed);
+  gst_element_set_start_time(pipeline_, 0);
+  endsStopped_ = true;
+}
+
+HRESULT CGstFilterGraph::Run() { return Start(GST_STATE_PLAYING); }
+HRESULT CGstFilterGraph::Pause() { return Start(GST_STATE_PAUSED); }
 
 HRESULT CGstFilterGraph::Stop() {
-  const HRESULT hr = SetState(GST_STATE_READY);
-  // READY has joined every streaming thread: whatever they posted belongs to the run that
+  HRESULT hr = S_OK;
+  if (!endsStopped_) {
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(pipeline_, &current, nullptr, 0);
+    if (current == GST_STATE_READY && GST_STATE_PENDING(pipeline_) == GST_STATE_VOID_PENDING) {
+      hr = SetState(GST_STATE_READY);
+    } else {
+      StopEnds();
+    }
+  }
+  // The sources' streaming threads have ended: whatever they posted belongs to the run that
   // ends here.
   ++run_;
   return hr;
@@ -264,6 +348,10 @@ HRESULT CGstFilterGraph::Stop() {
 
 HRESULT CGstFilterGraph::GetState(long msTimeout, OAFilterState* state) {
   if (!state) return E_POINTER;
+  if (endsStopped_) {
+    *state = State_Stopped;
+    return S_OK;
+  }
   GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
   const GstStateChangeReturn r = gst_element_get_state(
       pipeline_, &current, &pending, static_cast<GstClockTime>(std::max(0L, msTimeout)) * GST_MSECOND);

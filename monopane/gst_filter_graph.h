@@ -1,6 +1,13 @@
 #pragma once
-// CGstFilterGraph: the filter graph over one GstPipeline. Stopped is READY, paused PAUSED,
-// running PLAYING; NULL only when the graph is released. The system clock drives it.
+// CGstFilterGraph: the filter graph over one GstPipeline; paused is PAUSED, running PLAYING,
+// NULL only when the graph is released. The system clock drives it.
+//
+// Stopped is READY until the first run. A stop after a run brings only the graph's ends to
+// READY, its sources (their streaming threads end with the run) and its sinks (each run
+// starts them anew, prerolling), and flushes what lies between: decoders and converters stay
+// open and keep the formats they agreed on, so the next run's first frame costs its decoding,
+// not a decoder's opening and a renegotiation through every converter. The ends stay locked
+// in READY while the graph is stopped, filters added meanwhile too.
 //
 // Graph events are the filters' element messages (EC_COMPLETE, EC_VIDEO_SIZE_CHANGED) and
 // the video renderer's end of stream (EC_COMPLETE). A bus sync handler queues each one with
@@ -77,12 +84,19 @@ class CGstFilterGraph final
   bool IsVideoRenderer(GstObject* source);
   Filter* Find(IUnknown* filter);
   HRESULT SetState(GstState state);
+  HRESULT Start(GstState state);
+  void StopEnds();
+  // The filters that are sources or sinks, sinks first.
+  std::vector<GstElement*> Ends() const;
+  static bool IsEnd(GstElement* element);
+  static bool IsSource(GstElement* element);
   template <class I>
   korvelle::ComPtr<I> FirstFilterWith();
 
   GstElement* pipeline_ = nullptr;
   std::vector<Filter> filters_;  // GUI thread only
   int unnamed_ = 0;
+  bool endsStopped_ = false;  // a stop after a run: the ends wait locked in READY
 
   std::mutex renderersLock_;
   std::vector<GstElement*> renderers_;

@@ -20,6 +20,7 @@
 #include "common/ipixelsink_control.h"
 #include "common/ireelfeed_control.h"
 #include "common/playback_time_block.h"
+#include "monopane/filters/divx_decoder.h"
 #include "monopane/monopane_ctrl.h"
 #include "platform/component.h"
 #include "platform/testing/pump_until.h"
@@ -629,6 +630,68 @@ TEST(MonopanePlayback, ReleasingThePaneFreesEveryElement) {
   }
   for (int i = 0; i < 20 && alive > 0; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(alive, 0);
+}
+
+// A stop ends the run's streaming threads and keeps the decoding branch open for the next run:
+// nothing is drawn while stopped, even when the graph is taken apart and put together again
+// meanwhile; and the next run plays at the recording's pace from its own start, not hurried
+// to catch up with the time the graph ran before.
+TEST(MonopanePlayback, StopKeepsTheDecoderOpenAndTheNextRunPlaysInRealTime) {
+  constexpr int kSeconds = 6;
+  const kt::Medium m = kt::Generate(
+      kt::OneFile(Layout::Long, Start(), kSeconds, {kt::OneChannel(0, {{0, 0}})}), "restart");
+  const int perSecond = static_cast<int>(ManifestFrames(m, 0).size()) / kSeconds;
+  ASSERT_GE(perSecond, 10);
+  Player p(m);
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p.WatchFrames();
+  p->SetPlaybackMode(1);
+  p->Play();
+  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
+  p.Pump(1500);
+  p->Stop();
+  auto state = [](GstElement* e) {
+    GstState current = GST_STATE_VOID_PENDING;
+    gst_element_get_state(e, &current, nullptr, 0);
+    return current;
+  };
+  auto graph = ComPtr<IGraphBuilder>(dynamic_cast<CMonopaneCtrl*>(p.Pane())->Graph())
+                   .As<IMediaControl>();
+  ASSERT_TRUE(graph);
+  OAFilterState graphState = State_Running;
+  EXPECT_EQ(graph->GetState(0, &graphState), S_OK);
+  EXPECT_EQ(graphState, State_Stopped);
+  EXPECT_EQ(state(p.ElementWith<IReelfeedControl>()), GST_STATE_READY);
+  EXPECT_EQ(state(p.ElementWith<IPixelsinkControl>()), GST_STATE_READY);
+  EXPECT_EQ(state(p.ElementWith<IDivxDecoderSettings>()), GST_STATE_PAUSED);
+
+  struct Case {
+    const char* name;
+    bool rebuilt;  // the pane disconnects in between: its graph is taken apart and rebuilt
+    int second;
+  };
+  for (const Case& c : {Case{"same file", false, 2}, Case{"rebuilt", true, 3}}) {
+    SCOPED_TRACE(c.name);
+    if (c.rebuilt) p->Disconnect();
+    p->SetFileData(m.path, static_cast<std::int32_t>(Start() + c.second));
+    p.frames.Clear();
+    p.Pump(300);
+    EXPECT_TRUE(p.frames.Take().empty());
+    EXPECT_EQ(state(p.ElementWith<IReelfeedControl>()), GST_STATE_READY);
+    EXPECT_EQ(state(p.ElementWith<IPixelsinkControl>()), GST_STATE_READY);
+    p->Play();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    p.Pump(std::max(0, 500 - static_cast<int>(waited.count())));
+    const auto run = p.frames.Take();
+    EXPECT_EQ(run.front(), (FrameIdentity{0, Start() + c.second, 0}));
+    // Half a second at the recording's pace; a run hurried along would have drawn the time
+    // the graph had run before (over a second of frames) at once.
+    EXPECT_LT(static_cast<int>(run.size()), perSecond) << run.size() << " frames";
+    p->Stop();
+  }
 }
 
 TEST(MonopanePlayback, ManyPlayStopCycles) {
