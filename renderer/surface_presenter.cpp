@@ -158,29 +158,37 @@ const QImage& CSurfacePresenter::CaptionImage(const std::string& text) {
   if (text == captionImageText_ && !captionImage_.isNull()) return captionImage_;
   const QString s = QString::fromLatin1(text.c_str());
   const QFontMetrics metrics(font_);
-  QImage image(metrics.horizontalAdvance(s) + 4, metrics.height() + 2,
-               QImage::Format_ARGB32_Premultiplied);
+  const QSize size(metrics.horizontalAdvance(s) + 4, metrics.height() + 2);
+  // The text is laid out and drawn once, in white; the outline is the same coverage in black
+  // laid at the four diagonals under it: what drawing the text five times gives, for a fifth
+  // of the time (a caption is drawn anew every second of a seek or a play).
+  QImage white(size, QImage::Format_ARGB32_Premultiplied);
+  white.fill(Qt::transparent);
+  {
+    QPainter p(&white);
+    p.setFont(font_);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    // Placed by the top of its cell, as the design's coordinates mean.
+    p.drawText(1, 1 + fontAscent_, s);
+  }
+  QImage black = white;
+  for (int y = 0; y < black.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(black.scanLine(y));
+    for (int x = 0; x < black.width(); ++x) line[x] &= 0xFF000000u;
+  }
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
-    DrawOutlinedText(p, 1, 1, s);
+    for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, -1), QPoint(1, 1)}) {
+      p.drawImage(d, black);
+    }
+    p.drawImage(0, 0, white);
   }
   captionImage_ = std::move(image);
   captionImageText_ = text;
   return captionImage_;
-}
-
-void CSurfacePresenter::DrawOutlinedText(QPainter& painter, int x, int y, const QString& text) {
-  painter.setFont(font_);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  // Text is placed by the top of its cell, as the design's coordinates mean.
-  const int baseline = y + fontAscent_;
-  painter.setPen(Qt::black);
-  for (const QPoint d : {QPoint(-1, -1), QPoint(-1, 1), QPoint(1, -1), QPoint(1, 1)}) {
-    painter.drawText(x + d.x(), baseline + d.y(), text);
-  }
-  painter.setPen(Qt::white);
-  painter.drawText(x, baseline, text);
 }
 
 void CSurfacePresenter::PresentLocked() {

@@ -97,7 +97,6 @@ class CSurfacePresenter {
 
   bool FitsSurface(const RECT& r) const;
   void PresentLocked();
-  void DrawOutlinedText(QPainter& painter, int x, int y, const QString& text);
   // The outlined caption drawn once per text, laid over each frame as an image.
   const QImage& CaptionImage(const std::string& text);
   // Draws the part `area` of a picture: black, the frame stretched into the target, the icon
