@@ -83,17 +83,20 @@ KORVELLE_SSSE3 void HorizontalSsse3(const std::uint32_t* src, const ColumnTables
 // Ratios up to about 2: a pair of columns reads its four pixels from one 16-byte load.
 KORVELLE_SSSE3 void HorizontalPairedSsse3(const std::uint32_t* src, const ColumnTables& t,
                                           std::uint32_t* out, int begin, int end) {
-  for (int x = begin & ~1; x < end; x += 4) {
-    const int p = x >> 1;
-    const __m128i lo = _mm_shuffle_epi8(_mm_loadu_si128(At128(src + t.pairBase[p])),
-                                        _mm_loadu_si128(At128(t.pairShuffle + p * 16)));
-    const __m128i hi = _mm_shuffle_epi8(_mm_loadu_si128(At128(src + t.pairBase[p + 1])),
-                                        _mm_loadu_si128(At128(t.pairShuffle + p * 16 + 16)));
-    const __m128i wlo = _mm_loadu_si128(At128(t.weightPairs + x * 8));
-    const __m128i whi = _mm_loadu_si128(At128(t.weightPairs + x * 8 + 16));
+  begin &= ~1;
+  const std::int32_t* base = t.pairBase + begin / 2;
+  const std::int8_t* shuffle = t.pairShuffle + begin * 8;
+  const std::int8_t* weights = t.weightPairs + begin * 8;
+  for (std::uint32_t* o = out + begin; o < out + end;
+       o += 4, base += 2, shuffle += 32, weights += 32) {
+    const __m128i lo =
+        _mm_shuffle_epi8(_mm_loadu_si128(At128(src + base[0])), _mm_loadu_si128(At128(shuffle)));
+    const __m128i hi = _mm_shuffle_epi8(_mm_loadu_si128(At128(src + base[1])),
+                                        _mm_loadu_si128(At128(shuffle + 16)));
     _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(out + x),
-        _mm_packus_epi16(Round(_mm_maddubs_epi16(lo, wlo)), Round(_mm_maddubs_epi16(hi, whi))));
+        reinterpret_cast<__m128i*>(o),
+        _mm_packus_epi16(Round(_mm_maddubs_epi16(lo, _mm_loadu_si128(At128(weights)))),
+                         Round(_mm_maddubs_epi16(hi, _mm_loadu_si128(At128(weights + 16))))));
   }
 }
 
@@ -101,23 +104,26 @@ KORVELLE_SSSE3 void HorizontalPairedSsse3(const std::uint32_t* src, const Column
 // p+2 and p+3 in another; the pack leaves the pairs in the order p, p+2, p+1, p+3.
 KORVELLE_AVX2 void HorizontalPairedAvx2(const std::uint32_t* src, const ColumnTables& t,
                                         std::uint32_t* out, int begin, int end) {
-  for (int x = begin & ~1; x < end; x += 8) {
-    const int p = x >> 1;
+  begin &= ~1;
+  const std::int32_t* base = t.pairBase + begin / 2;
+  const std::int8_t* shuffle = t.pairShuffle + begin * 8;
+  const std::int8_t* weights = t.weightPairs + begin * 8;
+  for (std::uint32_t* o = out + begin; o < out + end;
+       o += 8, base += 4, shuffle += 64, weights += 64) {
     const __m256i pixels01 =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(At128(src + t.pairBase[p]))),
-                                _mm_loadu_si128(At128(src + t.pairBase[p + 1])), 1);
-    const __m256i pixels23 = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(At128(src + t.pairBase[p + 2]))),
-        _mm_loadu_si128(At128(src + t.pairBase[p + 3])), 1);
-    const __m256i lo = _mm256_maddubs_epi16(
-        _mm256_shuffle_epi8(pixels01, _mm256_loadu_si256(At256(t.pairShuffle + p * 16))),
-        _mm256_loadu_si256(At256(t.weightPairs + x * 8)));
-    const __m256i hi = _mm256_maddubs_epi16(
-        _mm256_shuffle_epi8(pixels23, _mm256_loadu_si256(At256(t.pairShuffle + p * 16 + 32))),
-        _mm256_loadu_si256(At256(t.weightPairs + x * 8 + 32)));
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(At128(src + base[0]))),
+                                _mm_loadu_si128(At128(src + base[1])), 1);
+    const __m256i pixels23 =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(At128(src + base[2]))),
+                                _mm_loadu_si128(At128(src + base[3])), 1);
+    const __m256i lo =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels01, _mm256_loadu_si256(At256(shuffle))),
+                             _mm256_loadu_si256(At256(weights)));
+    const __m256i hi =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels23, _mm256_loadu_si256(At256(shuffle + 32))),
+                             _mm256_loadu_si256(At256(weights + 32)));
     const __m256i packed = _mm256_packus_epi16(Round(lo), Round(hi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
-                        _mm256_permute4x64_epi64(packed, 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute4x64_epi64(packed, 0xD8));
   }
 }
 

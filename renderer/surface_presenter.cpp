@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -264,19 +266,53 @@ void CSurfacePresenter::DrawStretched(QPainter& painter, const QImage& frame, co
     input = &converted;
     origin = QPoint(0, 0);
   }
+  const auto* pixels =
+      reinterpret_cast<const std::uint32_t*>(input->constScanLine(origin.y())) + origin.x();
+  // Starts a stretch of the output columns of part (output coordinates).
+  auto start = [&](const QRect& part) {
+    return scratch.stretch.Start(pixels, input->bytesPerLine(), src.width(), src.height(),
+                                 target.width(), target.height(), part.left(), part.right() + 1);
+  };
+
+  // Straight into the image painted (a window's backing store, a surface image), where only
+  // whole pixels move it and nothing but the paint's own region clips it.
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  const QTransform transform = painter.deviceTransform();
+  if (engine && engine->type() == QPaintEngine::Raster && device &&
+      device->devType() == QInternal::Image && !painter.hasClipping() &&
+      transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+      transform.dy() == std::floor(transform.dy())) {
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (image->devicePixelRatio() == 1.0 &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied)) {
+      const QPoint offset(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+      QRegion region = QRegion(dst.translated(offset)) & image->rect();
+      const QRegion system = engine->systemClip();
+      if (!system.isEmpty()) region &= system;
+      auto* bits = reinterpret_cast<std::uint32_t*>(image->bits());
+      const qsizetype stride = image->bytesPerLine();
+      for (const QRect& r : region) {
+        const QRect part = r.translated(-offset - target.topLeft());
+        if (start(part)) {
+          scratch.stretch.Rows(part.top(), part.bottom() + 1,
+                               bits + r.top() * (stride / 4) + r.left(), stride);
+        }
+      }
+      return;
+    }
+  }
+
+  // Else a band of rows at a time into a small image that stays in the cache, each band
+  // drawn unscaled.
   const QRect part = dst.translated(-target.topLeft());  // in output pixels
   if (scratch.band.width() < part.width()) {
     scratch.band = QImage(part.width(), kBandHeight, QImage::Format_RGB32);
     if (scratch.band.isNull()) return;
   }
-  const auto* pixels =
-      reinterpret_cast<const std::uint32_t*>(input->constScanLine(origin.y())) + origin.x();
-  if (!scratch.stretch.Start(pixels, input->bytesPerLine(), src.width(), src.height(),
-                             target.width(), target.height(), part.left(), part.right() + 1)) {
-    return;
-  }
-  // Only the rows painted, a band at a time into a small image that stays in the cache,
-  // each band drawn unscaled.
+  if (!start(part)) return;
   auto* band = reinterpret_cast<std::uint32_t*>(scratch.band.bits());
   for (int top = part.top(); top <= part.bottom(); top += kBandHeight) {
     const int rows = std::min(kBandHeight, part.bottom() + 1 - top);

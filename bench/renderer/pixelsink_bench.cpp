@@ -119,6 +119,14 @@ class PaintCounter : public QObject {
 };
 PaintCounter g_paints;
 
+// The calling thread's CPU time: the GUI thread's paints, apart from the streaming threads.
+double ThreadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double g_guiSeconds = 0;  // of the last pipeline run
+
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -164,7 +172,9 @@ bool RunPipeline(const std::string& description) {
       },
       &end, nullptr);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const double guiStart = ThreadCpuSeconds();
   end.loop.exec();
+  g_guiSeconds = ThreadCpuSeconds() - guiStart;
   const bool ok = end.result == 1;
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -192,11 +202,13 @@ void PlaybackShare() {
   const std::string head = "filesrc location=" + file +
                            " ! avidemux ! avdec_mpeg4 max-threads=1 ! ";
   int paints = 0;
+  double gui = 0;
   auto cpuOf = [&](const std::string& tail) {
     g_paints.paints = 0;
     const double start = CpuSeconds();
     const bool ok = RunPipeline(head + tail);
     paints = g_paints.paints;
+    gui = g_guiSeconds;
     return ok ? CpuSeconds() - start : -1.0;
   };
   const double decode = cpuOf("fakesink sync=false");
@@ -209,6 +221,7 @@ void PlaybackShare() {
   const double viewerLive =
       cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=true");
   const int paintsLive = paints;
+  const double guiLive = gui;
   std::remove(file.c_str());
   if (decode <= 0 || converted <= 0 || viewer <= 0) return;
   const double seconds = 150 / 30.0;
@@ -223,6 +236,10 @@ void PlaybackShare() {
     std::printf("  in real time (sync=true): decode + convert %.3f s, viewer %.3f s (%d frames "
                 "painted), ratio %.2f\n", convertedLive, viewerLive, paintsLive,
                 viewerLive / convertedLive);
+    if (paintsLive > 0) {
+      std::printf("  GUI thread in real time: %.0f us of CPU a painted frame\n",
+                  1e6 * guiLive / paintsLive);
+    }
   }
 }
 
