@@ -13,11 +13,14 @@ CBilinearStretch::CBilinearStretch(Kernel kernel) {
   const Level cpu = bilinear::CpuLevel();
   switch (kernel) {
     case Kernel::Best:
-    case Kernel::Avx2:
+    case Kernel::Avx512:
       level_ = cpu;
       break;
+    case Kernel::Avx2:
+      level_ = std::min(cpu, Level::Avx2);
+      break;
     case Kernel::Ssse3:
-      level_ = cpu == Level::Plain ? Level::Plain : Level::Ssse3;
+      level_ = std::min(cpu, Level::Ssse3);
       break;
     case Kernel::Plain:
       level_ = Level::Plain;
@@ -26,9 +29,17 @@ CBilinearStretch::CBilinearStretch(Kernel kernel) {
 }
 
 CBilinearStretch::Kernel CBilinearStretch::Used() const {
-  return level_ == Level::Avx2    ? Kernel::Avx2
-         : level_ == Level::Ssse3 ? Kernel::Ssse3
-                                  : Kernel::Plain;
+  switch (level_) {
+    case Level::Avx512:
+      return Kernel::Avx512;
+    case Level::Avx2:
+      return Kernel::Avx2;
+    case Level::Ssse3:
+      return Kernel::Ssse3;
+    case Level::Plain:
+      break;
+  }
+  return Kernel::Plain;
 }
 
 void CBilinearStretch::BuildAxis(Axis& axis, int srcSize, int dstSize, int padding) {
@@ -67,30 +78,32 @@ void CBilinearStretch::BuildColumns(int srcWidth, int dstWidth) {
       weightPairs_[x * 8 + c * 2 + 1] = static_cast<std::int8_t>(columns_.weight[x]);
     }
   }
-  // Pairs of columns whose pixels lie within 4 source pixels (a ratio up to about 2) take
-  // them from one 16-byte load at a base kept inside the row.
-  const int pairs = columns / 2;
-  pairBase_.assign(pairs, 0);
-  pairShuffle_.assign(std::size_t(pairs) * 16, 0);
-  bool paired = srcWidth >= 4;
-  for (int p = 0; p < pairs && paired; ++p) {
-    const int base = std::min(columns_.index[2 * p], srcWidth - 4);
-    pairBase_[p] = base;
-    for (int k = 0; k < 2; ++k) {
-      const int first = columns_.index[2 * p + k] - base;
-      if (first < 0 || first + 1 > 3) {
-        paired = false;
-        break;
-      }
-      for (int c = 0; c < 4; ++c) {
-        pairShuffle_[p * 16 + k * 8 + c * 2] = static_cast<std::int8_t>(first * 4 + c);
-        pairShuffle_[p * 16 + k * 8 + c * 2 + 1] = static_cast<std::int8_t>(first * 4 + 4 + c);
+  tables_ = {columns_.index.data(), columns_.weight.data(), weightPairs_.data(),
+             BuildWindows(pairs_, 2, 4), BuildWindows(octets_, 8, 16)};
+  for (auto& row : ring_) row.assign(columns, 0);
+}
+
+bilinear::Windows CBilinearStretch::BuildWindows(WindowTables& windows, int columns, int pixels) {
+  const int srcWidth = columns_.srcSize;
+  const int count = static_cast<int>(columns_.index.size()) / columns;
+  windows.base.assign(count, 0);
+  windows.shuffle.assign(std::size_t(count) * columns * 8, 0);
+  // A window's base stays far enough from the row's end for the whole load.
+  bool usable = srcWidth >= pixels;
+  for (int i = 0; i < count && usable; ++i) {
+    const int base = std::min(columns_.index[i * columns], srcWidth - pixels);
+    windows.base[i] = base;
+    for (int k = 0; k < columns && usable; ++k) {
+      const int first = columns_.index[i * columns + k] - base;
+      usable = first >= 0 && first + 1 < pixels;
+      for (int c = 0; c < 4 && usable; ++c) {
+        std::int8_t* bytes = &windows.shuffle[(std::size_t(i) * columns + k) * 8 + c * 2];
+        bytes[0] = static_cast<std::int8_t>(first * 4 + c);
+        bytes[1] = static_cast<std::int8_t>(first * 4 + 4 + c);
       }
     }
   }
-  tables_ = {columns_.index.data(), columns_.weight.data(), weightPairs_.data(),
-             pairBase_.data(),      pairShuffle_.data(),    paired};
-  for (auto& row : ring_) row.assign(columns, 0);
+  return {windows.base.data(), windows.shuffle.data(), usable};
 }
 
 const std::uint32_t* CBilinearStretch::Row(int sy, int keep, int* slot) {

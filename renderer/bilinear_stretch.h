@@ -19,10 +19,10 @@ namespace korvelle {
 class CBilinearStretch {
  public:
   // The best the CPU runs, or at most the level named (tests compare them).
-  enum class Kernel { Best, Avx2, Ssse3, Plain };
+  enum class Kernel { Best, Avx512, Avx2, Ssse3, Plain };
 
   explicit CBilinearStretch(Kernel kernel = Kernel::Best);
-  // The level used: Avx2, Ssse3 or Plain.
+  // The level used: Avx512, Avx2, Ssse3 or Plain.
   Kernel Used() const;
 
   // Stretches a source of srcWidth x srcHeight pixels (src at its top-left pixel, srcStride
@@ -51,6 +51,11 @@ class CBilinearStretch {
   };
   static void BuildAxis(Axis& axis, int srcSize, int dstSize, int padding);
   void BuildColumns(int srcWidth, int dstWidth);
+  struct WindowTables {
+    std::vector<std::int32_t> base;
+    std::vector<std::int8_t> shuffle;
+  };
+  bilinear::Windows BuildWindows(WindowTables& windows, int columns, int pixels);
   // The horizontally filtered source row sy (output column x at [x]); keep is the ring slot
   // that must not be replaced, or -1.
   const std::uint32_t* Row(int sy, int keep, int* slot);
@@ -58,8 +63,7 @@ class CBilinearStretch {
   bilinear::Level level_ = bilinear::Level::Plain;
   Axis columns_, rows_;
   std::vector<std::int8_t> weightPairs_;
-  std::vector<std::int32_t> pairBase_;
-  std::vector<std::int8_t> pairShuffle_;
+  WindowTables pairs_, octets_;
   bilinear::ColumnTables tables_;
   std::vector<std::uint32_t> ring_[2];
   int ringRow_[2] = {-1, -1};

@@ -41,6 +41,7 @@ void CopyPlain(const std::uint32_t* a, std::uint32_t* out, int n) {
 #ifdef KORVELLE_STRETCH_X86
 #define KORVELLE_SSSE3 __attribute__((target("ssse3")))
 #define KORVELLE_AVX2 __attribute__((target("avx2")))
+#define KORVELLE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
 template <class T>
 const __m128i* At128(const T* p) {
@@ -57,6 +58,9 @@ KORVELLE_SSSE3 inline __m128i Round(__m128i sums) {
 }
 KORVELLE_AVX2 inline __m256i Round(__m256i sums) {
   return _mm256_mulhrs_epi16(sums, _mm256_set1_epi16(1 << (15 - kWeightBits)));
+}
+KORVELLE_AVX512 inline __m512i Round(__m512i sums) {
+  return _mm512_mulhrs_epi16(sums, _mm512_set1_epi16(1 << (15 - kWeightBits)));
 }
 
 // Any ratio: each column's two source pixels are adjacent, one 8-byte load; two columns
@@ -83,9 +87,9 @@ KORVELLE_SSSE3 void HorizontalSsse3(const std::uint32_t* src, const ColumnTables
 // Ratios up to about 2: a pair of columns reads its four pixels from one 16-byte load.
 KORVELLE_SSSE3 void HorizontalPairedSsse3(const std::uint32_t* src, const ColumnTables& t,
                                           std::uint32_t* out, int begin, int end) {
-  begin &= ~1;
-  const std::int32_t* base = t.pairBase + begin / 2;
-  const std::int8_t* shuffle = t.pairShuffle + begin * 8;
+  begin &= ~7;
+  const std::int32_t* base = t.pairs.base + begin / 2;
+  const std::int8_t* shuffle = t.pairs.shuffle + begin * 8;
   const std::int8_t* weights = t.weightPairs + begin * 8;
   for (std::uint32_t* o = out + begin; o < out + end;
        o += 4, base += 2, shuffle += 32, weights += 32) {
@@ -104,9 +108,9 @@ KORVELLE_SSSE3 void HorizontalPairedSsse3(const std::uint32_t* src, const Column
 // p+2 and p+3 in another; the pack leaves the pairs in the order p, p+2, p+1, p+3.
 KORVELLE_AVX2 void HorizontalPairedAvx2(const std::uint32_t* src, const ColumnTables& t,
                                         std::uint32_t* out, int begin, int end) {
-  begin &= ~1;
-  const std::int32_t* base = t.pairBase + begin / 2;
-  const std::int8_t* shuffle = t.pairShuffle + begin * 8;
+  begin &= ~7;
+  const std::int32_t* base = t.pairs.base + begin / 2;
+  const std::int8_t* shuffle = t.pairs.shuffle + begin * 8;
   const std::int8_t* weights = t.weightPairs + begin * 8;
   for (std::uint32_t* o = out + begin; o < out + end;
        o += 8, base += 4, shuffle += 64, weights += 64) {
@@ -124,6 +128,31 @@ KORVELLE_AVX2 void HorizontalPairedAvx2(const std::uint32_t* src, const ColumnTa
                              _mm256_loadu_si256(At256(weights + 32)));
     const __m256i packed = _mm256_packus_epi16(Round(lo), Round(hi));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute4x64_epi64(packed, 0xD8));
+  }
+}
+
+// Sixteen columns an iteration: each octet of columns picks its bytes out of 16 source pixels
+// with one byte permute; the pack leaves the pairs of columns in the order 0, 4, 1, 5, 2, 6,
+// 3, 7.
+KORVELLE_AVX512 void HorizontalOctetsAvx512(const std::uint32_t* src, const ColumnTables& t,
+                                            std::uint32_t* out, int begin, int end) {
+  begin &= ~7;
+  const std::int32_t* base = t.octets.base + begin / 8;
+  const std::int8_t* shuffle = t.octets.shuffle + begin * 8;
+  const std::int8_t* weights = t.weightPairs + begin * 8;
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  for (std::uint32_t* o = out + begin; o < out + end;
+       o += 16, base += 2, shuffle += 128, weights += 128) {
+    const __m512i lo =
+        _mm512_maddubs_epi16(_mm512_maskz_permutexvar_epi8(~0ULL, _mm512_loadu_si512(shuffle),
+                                                           _mm512_loadu_si512(src + base[0])),
+                             _mm512_loadu_si512(weights));
+    const __m512i hi =
+        _mm512_maddubs_epi16(_mm512_maskz_permutexvar_epi8(~0ULL, _mm512_loadu_si512(shuffle + 64),
+                                                           _mm512_loadu_si512(src + base[1])),
+                             _mm512_loadu_si512(weights + 64));
+    _mm512_storeu_si512(
+        o, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(Round(lo), Round(hi))));
   }
 }
 
@@ -159,6 +188,21 @@ KORVELLE_AVX2 void VerticalAvx2(const std::uint32_t* a, const std::uint32_t* b, 
   VerticalPlain(a + x, b + x, w, out + x, n - x);
 }
 
+KORVELLE_AVX512 void VerticalAvx512(const std::uint32_t* a, const std::uint32_t* b, int w,
+                                    std::uint32_t* out, int n) {
+  const __m512i weights = _mm512_set1_epi16(static_cast<short>((kOne - w) | (w << 8)));
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(kOpaque));
+  int x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m512i pa = _mm512_loadu_si512(a + x);
+    const __m512i pb = _mm512_loadu_si512(b + x);
+    const __m512i lo = Round(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(pa, pb), weights));
+    const __m512i hi = Round(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(pa, pb), weights));
+    _mm512_storeu_si512(out + x, _mm512_or_si512(_mm512_packus_epi16(lo, hi), opaque));
+  }
+  VerticalPlain(a + x, b + x, w, out + x, n - x);
+}
+
 KORVELLE_SSSE3 void CopySsse3(const std::uint32_t* a, std::uint32_t* out, int n) {
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
   int x = 0;
@@ -174,9 +218,11 @@ KORVELLE_SSSE3 void CopySsse3(const std::uint32_t* a, std::uint32_t* out, int n)
 
 Level CpuLevel() {
 #ifdef KORVELLE_STRETCH_X86
-  static const Level level = __builtin_cpu_supports("avx2")    ? Level::Avx2
-                             : __builtin_cpu_supports("ssse3") ? Level::Ssse3
-                                                               : Level::Plain;
+  static const Level level =
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") ? Level::Avx512
+      : __builtin_cpu_supports("avx2")                                           ? Level::Avx2
+      : __builtin_cpu_supports("ssse3")                                          ? Level::Ssse3
+                                                                                 : Level::Plain;
   return level;
 #else
   return Level::Plain;
@@ -188,8 +234,11 @@ void Horizontal(Level level, const std::uint32_t* src, int srcWidth, const Colum
 #ifdef KORVELLE_STRETCH_X86
   // One pixel wide: the 8-byte loads would reach past the row.
   if (level != Level::Plain && srcWidth > 1) {
-    if (!tables.paired) return HorizontalSsse3(src, tables, out, begin, end);
-    if (level == Level::Avx2) return HorizontalPairedAvx2(src, tables, out, begin, end);
+    if (level == Level::Avx512 && tables.octets.usable) {
+      return HorizontalOctetsAvx512(src, tables, out, begin, end);
+    }
+    if (!tables.pairs.usable) return HorizontalSsse3(src, tables, out, begin, end);
+    if (level >= Level::Avx2) return HorizontalPairedAvx2(src, tables, out, begin, end);
     return HorizontalPairedSsse3(src, tables, out, begin, end);
   }
 #else
@@ -202,6 +251,7 @@ void Horizontal(Level level, const std::uint32_t* src, int srcWidth, const Colum
 void Vertical(Level level, const std::uint32_t* a, const std::uint32_t* b, int w,
               std::uint32_t* out, int n) {
 #ifdef KORVELLE_STRETCH_X86
+  if (level == Level::Avx512) return VerticalAvx512(a, b, w, out, n);
   if (level == Level::Avx2) return VerticalAvx2(a, b, w, out, n);
   if (level == Level::Ssse3) return VerticalSsse3(a, b, w, out, n);
 #else

@@ -10,32 +10,41 @@ namespace korvelle::bilinear {
 constexpr int kWeightBits = 6;
 constexpr int kOne = 1 << kWeightBits;  // the weights of the two pixels blended add up to it
 constexpr std::uint32_t kOpaque = 0xFF000000u;
-// The SIMD horizontal kernels write eight columns at a time from an even one: up to seven
-// past the last one asked for. Column tables and row buffers have that many more entries.
-constexpr int kColumnPadding = 8;
+// The SIMD horizontal kernels write up to sixteen columns at a time from a column rounded
+// down to a multiple of eight: up to fifteen past the last one asked for. Column tables and
+// row buffers have that many more entries.
+constexpr int kColumnPadding = 16;
 
-enum class Level { Plain, Ssse3, Avx2 };
+enum class Level { Plain, Ssse3, Avx2, Avx512 };
 
-// The best level this CPU runs.
+// The best level this CPU runs (Avx512: with the byte permutes of VBMI).
 Level CpuLevel();
+
+// Columns taken a window at a time: each window of `columns` output columns (from column
+// columns * i) reads its pixels from `pixels` source pixels at base[i], picked by the
+// shuffle bytes at shuffle[columns * 8 * i] ([first, second] of each channel, byte offsets
+// within the loaded pixels). Usable when every window's pixels fit.
+struct Windows {
+  const std::int32_t* base = nullptr;
+  const std::int8_t* shuffle = nullptr;
+  bool usable = false;
+};
 
 // Per output column x: source pixels index[x] and index[x] + 1 blended with weights
 // 64 - weight[x] and weight[x] (the second is read only where its weight is not 0 or the
 // source is two pixels wide or more); weightPairs[8x..8x+7] = those two weights, 4 times.
-// Paired: each pair of columns (2p, 2p+1) reads its pixels from the 4 source pixels at
-// pairBase[p], picked by the 16-byte shuffle at pairShuffle[16p].
+// Pairs: windows of 2 columns in 4 pixels (ratios up to about 2); octets: windows of 8
+// columns in 16 pixels (ratios up to about 1.9).
 struct ColumnTables {
   const std::int32_t* index = nullptr;
   const std::uint8_t* weight = nullptr;
   const std::int8_t* weightPairs = nullptr;
-  const std::int32_t* pairBase = nullptr;
-  const std::int8_t* pairShuffle = nullptr;
-  bool paired = false;
+  Windows pairs, octets;
 };
 
 // Filters one source row (srcWidth pixels) into output columns [begin, end) of out (indexed
 // by output column; SIMD levels may write up to kColumnPadding - 1 columns either side
-// within the row buffer's padding, from column begin rounded down to even).
+// within the row buffer's padding, from column begin rounded down to a multiple of 8).
 void Horizontal(Level level, const std::uint32_t* src, int srcWidth, const ColumnTables& tables,
                 std::uint32_t* out, int begin, int end);
 // out[x] = a[x] and b[x] blended with weights 64 - w and w, x < n.

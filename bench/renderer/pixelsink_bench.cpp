@@ -63,7 +63,7 @@ Cost CostPerFrame(int frames, Fn&& fn) {
 
 // The stretch alone, 720 x 576 into a big and a small cell: ours against Qt's smooth
 // drawImage in one draw and in the 32-row clipped strips the paint used before.
-const char* const kLevelNames[] = {"", "(AVX2)", "(SSSE3)", "(plain)"};
+const char* const kLevelNames[] = {"", "(AVX-512)", "(AVX2)", "(SSSE3)", "(plain)"};
 
 void StretchAlone(int frames, const QImage (&inputs)[2]) {
   const QRect source(0, 0, 720, 576);

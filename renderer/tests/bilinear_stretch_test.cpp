@@ -71,7 +71,7 @@ std::uint32_t Noise(int x, int y) {
   return 0xFF000000u | ((v & 0xFFFFFF) ^ (v >> 8));
 }
 
-const Kernel kLevels[] = {Kernel::Best, Kernel::Avx2, Kernel::Ssse3};
+const Kernel kLevels[] = {Kernel::Best, Kernel::Avx512, Kernel::Avx2, Kernel::Ssse3};
 
 TEST(BilinearStretchTest, EverySimdLevelAndAnyBandingGivesThePlainBytes) {
   for (const Case& c : kCases) {
@@ -111,7 +111,7 @@ TEST(BilinearStretchTest, FlatSourceStaysItsColourAndNothingAroundItBleedsIn) {
       static std::uint32_t flat;
       flat = colour;
       Picture src = Source(c, ~colour | 0xFF000000u, [](int, int) { return flat; });
-      for (const Kernel level : {Kernel::Best, Kernel::Ssse3, Kernel::Plain}) {
+      for (const Kernel level : {Kernel::Best, Kernel::Avx2, Kernel::Ssse3, Kernel::Plain}) {
         CBilinearStretch stretch(level);
         const Picture out = Stretch(stretch, c, src);
         for (std::size_t i = 0; i < out.pixels.size(); ++i) {
