@@ -133,8 +133,9 @@ bool CBilinearStretch::Start(const std::uint32_t* src, std::ptrdiff_t srcStride,
   left = std::max(left, 0);
   right = std::min(right, dstWidth);
   if (srcWidth <= 0 || srcHeight <= 0 || dstHeight <= 0 || left >= right) return false;
-  if (columns_.srcSize != srcWidth || columns_.dstSize != dstWidth)
+  if (columns_.srcSize != srcWidth || columns_.dstSize != dstWidth) {
     BuildColumns(srcWidth, dstWidth);
+  }
   if (rows_.srcSize != srcHeight || rows_.dstSize != dstHeight) {
     BuildAxis(rows_, srcHeight, dstHeight, 0);
   }

@@ -61,10 +61,11 @@ Cost CostPerFrame(int frames, Fn&& fn) {
   return {wall, (CpuSeconds() - start) * 1e6 / (frames + 1)};
 }
 
-// The stretch alone, 720 x 576 into a big and a small cell: ours against Qt's smooth
-// drawImage in one draw and in the 32-row clipped strips the paint used before.
+// CBilinearStretch::Kernel's names.
 const char* const kLevelNames[] = {"", "(AVX-512)", "(AVX2)", "(SSSE3)", "(plain)"};
 
+// The stretch alone, 720 x 576 into a big and a small cell: ours against Qt's smooth
+// drawImage in one draw and in the 32-row clipped strips the paint used before.
 void StretchAlone(int frames, const QImage (&inputs)[2]) {
   const QRect source(0, 0, 720, 576);
   std::printf("stretch alone, 720 x 576 into (us/frame, wall / CPU):\n");
