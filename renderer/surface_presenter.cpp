@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "common/playback_time_block.h"
+#include "renderer/bilinear_stretch.h"
 
 static void InitRendererBitmaps() { Q_INIT_RESOURCE(renderer_bitmaps); }
 
@@ -16,7 +19,7 @@ namespace {
 
 constexpr int kIconRightInset = 23;  // icon at target.right - 23
 constexpr int kInset = 2;            // icon top, caption left and top
-constexpr int kStripHeight = 32;     // rows a smooth stretch draws at a time
+constexpr int kBandHeight = 32;      // rows a stretch writes before they are drawn
 constexpr const char* kCaptionFormat = "%d:  %04d-%02d-%02d %s %02d:%02d:%02d";
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -229,17 +232,13 @@ void CSurfacePresenter::DrawPicture(QPainter& painter, const Picture& picture, c
     if (src.size() == target.size()) {
       painter.setClipRect(dst, Qt::IntersectClip);
       painter.drawImage(target.topLeft(), picture.frame, src);
-    } else {
-      // In strips: Qt hands a larger smooth draw to its thread pool, which takes far more
-      // CPU a frame (the hand-offs) for the same pixels.
+    } else if (painter.deviceTransform().type() > QTransform::TxTranslate) {
+      // A scaled device (high DPI): Qt stretches straight to device pixels.
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      for (int y = dst.top(); y <= dst.bottom(); y += kStripHeight) {
-        const int rows = std::min(kStripHeight, dst.bottom() + 1 - y);
-        painter.save();
-        painter.setClipRect(QRect(dst.left(), y, dst.width(), rows), Qt::IntersectClip);
-        painter.drawImage(target, picture.frame, src);
-        painter.restore();
-      }
+      painter.setClipRect(dst, Qt::IntersectClip);
+      painter.drawImage(target, picture.frame, src);
+    } else {
+      DrawStretched(painter, picture.frame, src, target, dst);
     }
     painter.restore();
   }
@@ -255,6 +254,80 @@ void CSurfacePresenter::DrawPicture(QPainter& painter, const Picture& picture, c
   painter.drawImage(QPoint(picture.target.left + kInset - 1, picture.target.top + kInset - 1),
                     picture.caption);
   painter.restore();
+}
+
+void CSurfacePresenter::DrawStretched(QPainter& painter, const QImage& frame, const QRect& src,
+                                      const QRect& target, const QRect& dst) {
+  // One stretcher and band a thread: the GUI thread paints, tests compose on others.
+  struct Scratch {
+    CBilinearStretch stretch;
+    QImage band;
+  };
+  thread_local Scratch scratch;
+  if (!frame.rect().contains(src)) return;
+  // The stretch reads xRGB pixels; the other input formats convert their rectangle first.
+  QImage converted;
+  const QImage* input = &frame;
+  QPoint origin = src.topLeft();
+  if (frame.format() != QImage::Format_RGB32) {
+    converted = frame.copy(src).convertToFormat(QImage::Format_RGB32);
+    input = &converted;
+    origin = QPoint(0, 0);
+  }
+  const auto* pixels =
+      reinterpret_cast<const std::uint32_t*>(input->constScanLine(origin.y())) + origin.x();
+  // Starts a stretch of the output columns of part (output coordinates).
+  auto start = [&](const QRect& part) {
+    return scratch.stretch.Start(pixels, input->bytesPerLine(), src.width(), src.height(),
+                                 target.width(), target.height(), part.left(), part.right() + 1);
+  };
+
+  // Straight into the image painted (a window's backing store, a surface image), where only
+  // whole pixels move it and nothing but the paint's own region clips it.
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  const QTransform transform = painter.deviceTransform();
+  if (engine && engine->type() == QPaintEngine::Raster && device &&
+      device->devType() == QInternal::Image && !painter.hasClipping() &&
+      transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+      transform.dy() == std::floor(transform.dy())) {
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (image->devicePixelRatio() == 1.0 &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied)) {
+      const QPoint offset(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+      QRegion region = QRegion(dst.translated(offset)) & image->rect();
+      const QRegion system = engine->systemClip();
+      if (!system.isEmpty()) region &= system;
+      auto* bits = reinterpret_cast<std::uint32_t*>(image->bits());
+      const qsizetype stride = image->bytesPerLine();
+      for (const QRect& r : region) {
+        const QRect part = r.translated(-offset - target.topLeft());
+        if (start(part)) {
+          scratch.stretch.Rows(part.top(), part.bottom() + 1,
+                               bits + r.top() * (stride / 4) + r.left(), stride);
+        }
+      }
+      return;
+    }
+  }
+
+  // Else a band of rows at a time into a small image that stays in the cache, each band
+  // drawn unscaled.
+  const QRect part = dst.translated(-target.topLeft());  // in output pixels
+  if (scratch.band.width() < part.width()) {
+    scratch.band = QImage(part.width(), kBandHeight, QImage::Format_RGB32);
+    if (scratch.band.isNull()) return;
+  }
+  if (!start(part)) return;
+  auto* band = reinterpret_cast<std::uint32_t*>(scratch.band.bits());
+  for (int top = part.top(); top <= part.bottom(); top += kBandHeight) {
+    const int rows = std::min(kBandHeight, part.bottom() + 1 - top);
+    scratch.stretch.Rows(top, top + rows, band, scratch.band.bytesPerLine());
+    painter.drawImage(QPoint(dst.left(), target.top() + top), scratch.band,
+                      QRect(0, 0, part.width(), rows));
+  }
 }
 
 void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {

@@ -102,6 +102,9 @@ class CSurfacePresenter {
   // Draws the part `area` of a picture: black, the frame stretched into the target, the icon
   // and the caption.
   static void DrawPicture(QPainter& painter, const Picture& picture, const QRect& area);
+  // Draws the part dst of the frame's src stretched into target, bilinear.
+  static void DrawStretched(QPainter& painter, const QImage& frame, const QRect& src,
+                            const QRect& target, const QRect& dst);
   static QImage SurfaceImage(const Picture& picture);
 
   mutable std::mutex mutex_;

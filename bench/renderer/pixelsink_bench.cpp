@@ -1,6 +1,7 @@
-// Per-frame cost of the renderer's composition and paint (720 x 576 into an 800 x 584
+// Per-frame cost of the renderer's bilinear stretch alone against Qt's smooth drawImage of the
+// same sizes, and of the renderer's composition and paint (720 x 576 into an 800 x 584
 // target, icon and caption included) against a bare QPainter::drawImage of the same scale,
-// in the same run. Prints both times and their ratio.
+// in the same run. Prints the times and their ratios.
 //   pixelsink_bench [frames]
 #include <QApplication>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include "common/playback_time_block.h"
 #include "platform/media_element.h"
 #include "common/ivideo_window.h"
+#include "renderer/bilinear_stretch.h"
 #include "renderer/pixelsink_element.h"
 #include "renderer/pixelsink_video_widget.h"
 #include "renderer/pixelsink_renderer.h"
@@ -46,6 +48,67 @@ double MicrosPerFrame(int frames, Fn&& fn) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
 }
 
+double CpuSeconds();
+
+// Wall and CPU time (all threads: Qt spreads a large smooth draw over its pool) per frame.
+struct Cost {
+  double wall, cpu;
+};
+template <class Fn>
+Cost CostPerFrame(int frames, Fn&& fn) {
+  const double start = CpuSeconds();
+  const double wall = MicrosPerFrame(frames, fn);
+  return {wall, (CpuSeconds() - start) * 1e6 / (frames + 1)};
+}
+
+// CBilinearStretch::Kernel's names.
+const char* const kLevelNames[] = {"", "(AVX-512)", "(AVX2)", "(SSSE3)", "(plain)"};
+
+// The stretch alone, 720 x 576 into a big and a small cell: ours against Qt's smooth
+// drawImage in one draw and in the 32-row clipped strips the paint used before.
+void StretchAlone(int frames, const QImage (&inputs)[2]) {
+  const QRect source(0, 0, 720, 576);
+  std::printf("stretch alone, 720 x 576 into (us/frame, wall / CPU):\n");
+  for (const QSize size : {QSize(800, 584), QSize(400, 295)}) {
+    const QRect target(QPoint(0, 0), size);
+    QImage out(size, QImage::Format_RGB32);
+    korvelle::CBilinearStretch stretch;
+    const Cost ours = CostPerFrame(frames, [&](int i) {
+      const QImage& in = inputs[i & 1];
+      stretch.Stretch(reinterpret_cast<const std::uint32_t*>(in.constBits()), in.bytesPerLine(),
+                      720, 576, size.width(), size.height(), target,
+                      reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine());
+    });
+    korvelle::CBilinearStretch plain(korvelle::CBilinearStretch::Kernel::Plain);
+    const Cost ourPlain = CostPerFrame(frames, [&](int i) {
+      const QImage& in = inputs[i & 1];
+      plain.Stretch(reinterpret_cast<const std::uint32_t*>(in.constBits()), in.bytesPerLine(),
+                    720, 576, size.width(), size.height(), target,
+                    reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine());
+    });
+    const Cost qtOne = CostPerFrame(frames, [&](int i) {
+      QPainter p(&out);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(target, inputs[i & 1], source);
+    });
+    const Cost qtStrips = CostPerFrame(frames, [&](int i) {
+      QPainter p(&out);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      for (int y = 0; y < size.height(); y += 32) {
+        p.setClipRect(QRect(0, y, size.width(), 32));
+        p.drawImage(target, inputs[i & 1], source);
+      }
+    });
+    std::printf("  %d x %d: ours %s %.1f / %.1f, plain C++ %.1f / %.1f, Qt one draw %.1f / %.1f, "
+                "Qt 32-row strips %.1f / %.1f; CPU ratio Qt strips / ours %.2f\n",
+                size.width(), size.height(), kLevelNames[static_cast<int>(stretch.Used())],
+                ours.wall, ours.cpu, ourPlain.wall, ourPlain.cpu, qtOne.wall, qtOne.cpu,
+                qtStrips.wall, qtStrips.cpu, qtStrips.cpu / ours.cpu);
+  }
+}
+
 // Counts the paints of the viewer's window.
 class PaintCounter : public QObject {
  public:
@@ -56,6 +119,14 @@ class PaintCounter : public QObject {
   }
 };
 PaintCounter g_paints;
+
+// The calling thread's CPU time: the GUI thread's paints, apart from the streaming threads.
+double ThreadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double g_guiSeconds = 0;  // of the last pipeline run
 
 double CpuSeconds() {
   rusage u{};
@@ -102,7 +173,9 @@ bool RunPipeline(const std::string& description) {
       },
       &end, nullptr);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  const double guiStart = ThreadCpuSeconds();
   end.loop.exec();
+  g_guiSeconds = ThreadCpuSeconds() - guiStart;
   const bool ok = end.result == 1;
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -130,11 +203,13 @@ void PlaybackShare() {
   const std::string head = "filesrc location=" + file +
                            " ! avidemux ! avdec_mpeg4 max-threads=1 ! ";
   int paints = 0;
+  double gui = 0;
   auto cpuOf = [&](const std::string& tail) {
     g_paints.paints = 0;
     const double start = CpuSeconds();
     const bool ok = RunPipeline(head + tail);
     paints = g_paints.paints;
+    gui = g_guiSeconds;
     return ok ? CpuSeconds() - start : -1.0;
   };
   const double decode = cpuOf("fakesink sync=false");
@@ -147,6 +222,7 @@ void PlaybackShare() {
   const double viewerLive =
       cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=true");
   const int paintsLive = paints;
+  const double guiLive = gui;
   std::remove(file.c_str());
   if (decode <= 0 || converted <= 0 || viewer <= 0) return;
   const double seconds = 150 / 30.0;
@@ -161,6 +237,10 @@ void PlaybackShare() {
     std::printf("  in real time (sync=true): decode + convert %.3f s, viewer %.3f s (%d frames "
                 "painted), ratio %.2f\n", convertedLive, viewerLive, paintsLive,
                 viewerLive / convertedLive);
+    if (paintsLive > 0) {
+      std::printf("  GUI thread in real time: %.0f us of CPU a painted frame\n",
+                  1e6 * guiLive / paintsLive);
+    }
   }
 }
 
@@ -177,6 +257,7 @@ int main(int argc, char** argv) {
   }
   const QImage inputs[2] = {TestFrame(0), TestFrame(64)};
   const QRect source(0, 0, 720, 576), target(0, 0, 800, 584);
+  StretchAlone(frames, inputs);
 
   // Reference: one smooth drawImage of the same scale into a window-sized image.
   QImage window(800, 584, QImage::Format_RGB32);

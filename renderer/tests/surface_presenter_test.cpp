@@ -249,6 +249,44 @@ TEST_F(PresenterTest, RefreshWithANewIconOrCaptionEqualsAWholeComposition) {
   }
 }
 
+// A paint of part of the window (an expose, a partly covered window) draws exactly that part
+// as a whole paint draws it, the stretched frame's edges included, and nothing else: written
+// straight into the image painted, or in bands drawn through a painter that clips.
+TEST_F(PresenterTest, APartialPaintDrawsItsAreaAsTheWholePaintDoes) {
+  QImage frame(720, 480, QImage::Format_RGB32);
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, qRgb(x * 7, y * 3, (x ^ y) & 255));
+  }
+  SetRects({8, 6, 708, 470}, {3, 5, 797, 581});
+  presenter.SetSpeakerState(2);
+  presenter.DrawFrame(&frame);
+  presenter.Present();
+  const QImage whole = presenter.ScreenImage();
+  const QRgb untouched = qRgb(0x12, 0x34, 0x56);
+  for (const QRect area : {QRect(100, 37, 251, 91), QRect(0, 0, 802, 1), QRect(790, 570, 30, 30),
+                           QRect(5, 200, 1, 300), QRect(2, 4, 3, 600), QRect(0, 0, 900, 700)}) {
+    for (const bool clipped : {false, true}) {
+      QImage painted(900, 700, QImage::Format_RGB32);
+      painted.fill(untouched);
+      {
+        QPainter p(&painted);
+        if (clipped) p.setClipRect(painted.rect());
+        presenter.Paint(p, area);
+      }
+      for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+          const QRgb expected = !area.contains(x, y)             ? untouched
+                                : whole.rect().contains(x, y) ? whole.pixel(x, y)
+                                                              : qRgb(0, 0, 0);
+          ASSERT_EQ(painted.pixel(x, y), expected)
+              << "area " << area.x() << "," << area.y() << " " << area.width() << "x"
+              << area.height() << (clipped ? " clipped" : "") << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(PresenterTest, ConvertsTheOtherInputFormats) {
   for (const QImage::Format format :
        {QImage::Format_BGR888, QImage::Format_RGB16, QImage::Format_RGB555}) {
