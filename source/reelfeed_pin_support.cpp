@@ -16,7 +16,9 @@ void SleepOnePass() {
 }
 
 bool PushRunStart(GstPad* pad, GstElement* element, const char* streamName, GstCaps* caps) {
-  gchar* id = gst_pad_create_stream_id(pad, element, streamName);
+  // One id for every run of the element's stream: nothing upstream names it, and making a
+  // random one each run costs as much as reading a frame.
+  gchar* id = g_strdup_printf("%s/%s", GST_ELEMENT_NAME(element), streamName);
   gst_pad_push_event(pad, gst_event_new_stream_start(id));
   g_free(id);
   const bool accepted = gst_pad_push_event(pad, gst_event_new_caps(caps));

@@ -13,7 +13,7 @@ namespace korvelle {
 void SetReelfeedPassSleep(bool on);
 void SleepOnePass();
 
-// Sends stream-start (stream id `streamName`), the caps (taken) and a time segment from 0.
+// Sends stream-start (stream id "<element name>/<streamName>"), the caps (taken) and a time segment from 0.
 // False when downstream refuses the caps.
 bool PushRunStart(GstPad* pad, GstElement* element, const char* streamName, GstCaps* caps);
 
