@@ -208,12 +208,15 @@ void CSurfacePresenter::Present() {
     PresentLocked();
     window = window_;
   }
-  // Queued even on the GUI thread: presenting never paints synchronously.
-  if (window && QCoreApplication::instance()) {
+  // Queued even on the GUI thread: presenting never paints synchronously. One paint waits at a
+  // time, and it paints at once when its turn comes (an update would wait one more turn of
+  // the event loop): frames presented meanwhile are in the picture it shows.
+  if (window && QCoreApplication::instance() && !paintQueued_->exchange(true)) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [window] {
-          if (window) window->update();
+        [window, queued = paintQueued_] {
+          queued->store(false);
+          if (window) window->repaint();
         },
         Qt::QueuedConnection);
   }

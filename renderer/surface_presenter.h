@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -108,6 +110,8 @@ class CSurfacePresenter {
   static QImage SurfaceImage(const Picture& picture);
 
   mutable std::mutex mutex_;
+  // A repaint is on its way to the GUI thread (shared with it: the presenter may go first).
+  std::shared_ptr<std::atomic<bool>> paintQueued_ = std::make_shared<std::atomic<bool>>(false);
   QPointer<QWidget> window_;  // set on the GUI thread before any other thread presents
   // The last frame: the caller's image itself where it holds the whole source rectangle,
   // else the frame surface (surface_) it was copied into.
