@@ -692,6 +692,21 @@ TEST(MonopanePlayback, StopKeepsTheDecoderOpenAndTheNextRunPlaysInRealTime) {
     EXPECT_LT(static_cast<int>(run.size()), perSecond) << run.size() << " frames";
     p->Stop();
   }
+
+  // Paused from stopped, the graph prerolls the run's first frame and then plays on from it.
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 4));
+  p.frames.Clear();
+  ASSERT_TRUE(graph = ComPtr<IGraphBuilder>(dynamic_cast<CMonopaneCtrl*>(p.Pane())->Graph())
+                          .As<IMediaControl>());
+  graph->Pause();
+  ASSERT_TRUE(p.PumpUntil(
+      [&] { return graph->GetState(0, &graphState) == S_OK && graphState == State_Paused; },
+      10000));
+  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
+  EXPECT_EQ(p.frames.Take().front(), (FrameIdentity{0, Start() + 4, 0}));
+  graph->Run();
+  EXPECT_TRUE(p.PumpUntil([&] { return p.frames.Take().size() > 2; }, 10000));
+  p->Stop();
 }
 
 TEST(MonopanePlayback, ManyPlayStopCycles) {
