@@ -330,20 +330,16 @@ HRESULT CGstFilterGraph::Run() { return Start(GST_STATE_PLAYING); }
 HRESULT CGstFilterGraph::Pause() { return Start(GST_STATE_PAUSED); }
 
 HRESULT CGstFilterGraph::Stop() {
-  HRESULT hr = S_OK;
   if (!endsStopped_) {
-    GstState current = GST_STATE_NULL;
-    gst_element_get_state(pipeline_, &current, nullptr, 0);
-    if (current == GST_STATE_READY && GST_STATE_PENDING(pipeline_) == GST_STATE_VOID_PENDING) {
-      hr = SetState(GST_STATE_READY);
-    } else {
-      StopEnds();
-    }
+    // Before the first run the pipeline is READY already: there is nothing to stop.
+    GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_, &current, &pending, 0);
+    if (current != GST_STATE_READY || pending != GST_STATE_VOID_PENDING) StopEnds();
   }
   // The sources' streaming threads have ended: whatever they posted belongs to the run that
   // ends here.
   ++run_;
-  return hr;
+  return S_OK;
 }
 
 HRESULT CGstFilterGraph::GetState(long msTimeout, OAFilterState* state) {

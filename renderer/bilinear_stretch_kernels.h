@@ -1,7 +1,7 @@
 #pragma once
 // The inner loops of the bilinear stretch (CBilinearStretch): a horizontal pass over one
-// source row and a vertical blend of two filtered rows, in plain C++ and in SSSE3 and AVX2
-// (chosen at run time). Every level gives the same bytes: weights in 64ths, each blend
+// source row and a vertical blend of two filtered rows, in plain C++ and in SSSE3, AVX2 and
+// AVX-512 (chosen at run time). Every level gives the same bytes: weights in 64ths, each blend
 // rounded to nearest, the X byte set.
 #include <cstdint>
 

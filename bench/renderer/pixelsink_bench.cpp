@@ -72,20 +72,18 @@ void StretchAlone(int frames, const QImage (&inputs)[2]) {
   for (const QSize size : {QSize(800, 584), QSize(400, 295)}) {
     const QRect target(QPoint(0, 0), size);
     QImage out(size, QImage::Format_RGB32);
+    auto costOf = [&](korvelle::CBilinearStretch& stretch) {
+      return CostPerFrame(frames, [&](int i) {
+        const QImage& in = inputs[i & 1];
+        stretch.Stretch(reinterpret_cast<const std::uint32_t*>(in.constBits()), in.bytesPerLine(),
+                        720, 576, size.width(), size.height(), target,
+                        reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine());
+      });
+    };
     korvelle::CBilinearStretch stretch;
-    const Cost ours = CostPerFrame(frames, [&](int i) {
-      const QImage& in = inputs[i & 1];
-      stretch.Stretch(reinterpret_cast<const std::uint32_t*>(in.constBits()), in.bytesPerLine(),
-                      720, 576, size.width(), size.height(), target,
-                      reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine());
-    });
+    const Cost ours = costOf(stretch);
     korvelle::CBilinearStretch plain(korvelle::CBilinearStretch::Kernel::Plain);
-    const Cost ourPlain = CostPerFrame(frames, [&](int i) {
-      const QImage& in = inputs[i & 1];
-      plain.Stretch(reinterpret_cast<const std::uint32_t*>(in.constBits()), in.bytesPerLine(),
-                    720, 576, size.width(), size.height(), target,
-                    reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine());
-    });
+    const Cost ourPlain = costOf(plain);
     const Cost qtOne = CostPerFrame(frames, [&](int i) {
       QPainter p(&out);
       p.setCompositionMode(QPainter::CompositionMode_Source);
