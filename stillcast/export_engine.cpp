@@ -65,7 +65,7 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   if (!initDecoderLibrary()) {
     // The dialog waits for this report to leave its exporting state.
     CloseFile(job.FileDescriptor);
-    reporter.ExportDone(false);
+    reporter.ExportDone(0, 0);
     return;
   }
   reporter.SetRange(0, 100);
@@ -85,7 +85,9 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   std::int32_t previousTime = 0;
   std::int32_t base = 0;
   int lastPercent = 0;
-  bool written = false;
+  bool begun = false;  // a frame went to the writer: the progress has its base
+  int filesWritten = 0;
+  int filesFailed = 0;
   bool endedPastEnd = false;
 
   while (job.StopFlag == nullptr || job.StopFlag->load(std::memory_order_relaxed) == 0) {
@@ -130,13 +132,17 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
     const int pictureWidth = NarrowRows(picture.data(), width, height);
     caption.Draw(picture.data(), pictureWidth, height, static_cast<std::size_t>(pictureWidth) * 3,
                  FrameCaption::Text(job.Channel, frame.Time));
-    // A file that cannot be written fails that frame only.
-    SaveBgrAsJpeg(picture.data(), pictureWidth, height, fileName, 0);
+    // A file that cannot be written fails that frame only; the writer leaves no part of it.
+    if (SaveBgrAsJpeg(picture.data(), pictureWidth, height, fileName, 0) == 1) {
+      ++filesWritten;
+    } else {
+      ++filesFailed;
+    }
 
-    if (!written) {
+    if (!begun) {
       base = frame.Time;
       start = frame.Time;
-      written = true;
+      begun = true;
     }
     if (frame.Time > job.End) {  // only when the export began with start 0
       reporter.SetPosition(100);
@@ -153,12 +159,12 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
     }
     if (job.FramePause.count() > 0) std::this_thread::sleep_for(job.FramePause);
   }
-  if (written && !endedPastEnd) reporter.SetPosition(100);
+  if (begun && !endedPastEnd) reporter.SetPosition(100);
 
   decoder.reset();
   reader.reset();
   CloseFile(job.FileDescriptor);
-  reporter.ExportDone(written);
+  reporter.ExportDone(filesWritten, filesFailed);
 }
 
 ExportEngine::~ExportEngine() {

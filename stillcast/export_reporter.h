@@ -13,8 +13,9 @@ class ExportReporter {
   virtual void SetRange(int low, int high) = 0;
   virtual void SetPosition(int position) = 0;
   virtual void SetStatusText(const std::string& text) = 0;
-  // The last call of every export: whether at least one frame went to the JPEG writer.
-  virtual void ExportDone(bool framesWritten) = 0;
+  // The last call of every export: how many JPEG files were written whole, and how many
+  // frames went to the writer but left no file (the folder missing, read-only or full).
+  virtual void ExportDone(int framesWritten, int framesFailed) = 0;
 };
 
 }  // namespace korvelle::stillcast

@@ -63,8 +63,8 @@ void ShowMessageBox(QWidget* owner, const QString& text, const QString& caption)
 // the thread has been joined) are dropped.
 class CFrameExportDlg::Session final : public ExportReporter {
  public:
-  Session(CFrameExportDlg* dialog, int serial)
-      : dialog_(dialog), serial_(serial), queued_(&context_, this) {}
+  Session(CFrameExportDlg* dialog, int serial, std::string folder)
+      : dialog_(dialog), serial_(serial), folder_(std::move(folder)), queued_(&context_, this) {}
 
   ExportReporter* Queued() { return &queued_; }
 
@@ -77,13 +77,16 @@ class CFrameExportDlg::Session final : public ExportReporter {
   void SetStatusText(const std::string& text) override {
     if (Listened()) dialog_->status_->setText(QString::fromStdString(text));
   }
-  void ExportDone(bool framesWritten) override { dialog_->OnExportDone(serial_, framesWritten); }
+  void ExportDone(int framesWritten, int framesFailed) override {
+    dialog_->OnExportDone(serial_, framesWritten, framesFailed, folder_);
+  }
 
  private:
   bool Listened() const { return dialog_->listening_ == serial_; }
 
   CFrameExportDlg* dialog_;
   int serial_;
+  std::string folder_;  // this export's, whatever the dialog chooses meanwhile
   QObject context_;
   QueuedExportReporter queued_;
 };
@@ -97,7 +100,7 @@ CFrameExportDlg::CFrameExportDlg(QWidget* parent)
   (void)resources;
   setModal(true);
   setWindowTitle(QString());
-  setFont(MakeGdiFont(QStringLiteral("Tahoma"), -12));
+  setFont(MakeGdiFont(QStringLiteral("Tahoma"), -13));  // 10 points at 96 dpi
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kBackground);
   pal.setColor(QPalette::WindowText, Qt::black);
@@ -412,7 +415,7 @@ bool CFrameExportDlg::StartExport() {
   // report's message box), so it goes one export later.
   retired_ = std::move(session_);
   stopFlag_.store(0);
-  session_ = std::make_unique<Session>(this, ++serial_);
+  session_ = std::make_unique<Session>(this, ++serial_, exportFolder_);
   listening_ = serial_;
   ExportJob job;
   // An open that fails makes an export without data, reported as such.
@@ -444,13 +447,23 @@ void CFrameExportDlg::OnExportStop() {
   EnterIdle();
 }
 
-void CFrameExportDlg::OnExportDone(int serial, bool framesWritten) {
+void CFrameExportDlg::OnExportDone(int serial, int framesWritten, int framesFailed,
+                                   const std::string& folder) {
   if (serial != listening_) return;
   listening_ = 0;
   stopFlag_.store(1);
   engine_.Join();  // the end report is the thread's last act
   EnterIdle();
-  if (framesWritten) {
+  if (framesFailed > 0) {
+    // Files that are not there must never look saved.
+    status_->setText(QStringLiteral("Failed!"));
+    const int frames = framesWritten + framesFailed;
+    ShowMessage(QStringLiteral("%1 of %2 %3 could not be written into %4")
+                    .arg(framesFailed)
+                    .arg(frames)
+                    .arg(frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+                    .arg(QString::fromStdString(folder)));
+  } else if (framesWritten > 0) {
     status_->setText(QStringLiteral("Complete!"));
   } else {
     ShowMessage(QString::fromLatin1(kNoBackupData));

@@ -111,7 +111,7 @@ class CFrameExportDlg : public QDialog {
   void OnCommand(int id);
   bool StartExport();
   void OnExportStop();
-  void OnExportDone(int serial, bool framesWritten);
+  void OnExportDone(int serial, int framesWritten, int framesFailed, const std::string& folder);
   void OnBrowseFolder(bool exportFolder);
   void FollowCheckedMode();
   void EnterIdle();

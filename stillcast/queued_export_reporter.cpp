@@ -22,8 +22,10 @@ void QueuedExportReporter::SetPosition(int position) {
 void QueuedExportReporter::SetStatusText(const std::string& text) {
   Queue([text](ExportReporter* r) { r->SetStatusText(text); });
 }
-void QueuedExportReporter::ExportDone(bool framesWritten) {
-  Queue([framesWritten](ExportReporter* r) { r->ExportDone(framesWritten); });
+void QueuedExportReporter::ExportDone(int framesWritten, int framesFailed) {
+  Queue([framesWritten, framesFailed](ExportReporter* r) {
+    r->ExportDone(framesWritten, framesFailed);
+  });
 }
 
 }  // namespace korvelle::stillcast

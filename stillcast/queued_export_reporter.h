@@ -17,7 +17,7 @@ class QueuedExportReporter : public ExportReporter {
   void SetRange(int low, int high) override;
   void SetPosition(int position) override;
   void SetStatusText(const std::string& text) override;
-  void ExportDone(bool framesWritten) override;
+  void ExportDone(int framesWritten, int framesFailed) override;
 
  private:
   template <typename Call>

@@ -7,6 +7,7 @@
 
 namespace korvelle::tiledeck {
 
+inline constexpr int kPrintDpi = 600;
 inline constexpr int kHeaderX = 50;
 inline constexpr int kHeaderY = 40;
 inline constexpr int kPictureX = 20;

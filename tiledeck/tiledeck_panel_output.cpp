@@ -57,6 +57,9 @@ int CTiledeckPanel::PrintCapture() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromLatin1(kDocumentName));
   if (!services_.choosePrinter || !services_.choosePrinter(controlWindow_, &printer)) return 1;
+  // The layout's device pixels (header at (50, 40), picture at (20, 100)) are those of a
+  // 600 dpi page; at a printer's finer resolution the header shrinks to a line of dust.
+  printer.setResolution(kPrintDpi);
   // An empty capture begins no job at all.
   if (capture.isNull()) return 1;
   QPainter painter;

@@ -33,7 +33,7 @@ class SilentReporter : public korvelle::stillcast::ExportReporter {
   void SetRange(int, int) override {}
   void SetPosition(int) override {}
   void SetStatusText(const std::string&) override {}
-  void ExportDone(bool) override {}
+  void ExportDone(int, int) override {}
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/testing/jpeg_file_reader.h"
+#include "common/testing/unwritable_folder.h"
 #include "platform/testing/test_environment.h"
 #include "stillcast/export_engine.h"
 #include "stillcast/export_reporter.h"
@@ -51,7 +52,11 @@ class RecordingReporter : public ExportReporter {
   }
   void SetPosition(int position) override { Add("pos " + std::to_string(position)); }
   void SetStatusText(const std::string& text) override { Add("text " + text); }
-  void ExportDone(bool framesWritten) override { Add(framesWritten ? "done 1" : "done 0"); }
+  // "done 1" when files were written, "done 0" when none; " failed n" when frames left no file.
+  void ExportDone(int framesWritten, int framesFailed) override {
+    Add((framesWritten > 0 ? "done 1" : "done 0") +
+        (framesFailed > 0 ? " failed " + std::to_string(framesFailed) : std::string()));
+  }
 
   Events Take() {
     std::lock_guard lock(mutex_);
@@ -293,10 +298,33 @@ TEST(ExportEngine, LongFoldersWorkAndARefusedNameFailsOnlyItsFile) {
   fs::create_directories(folder);
   ASSERT_GT(folder.size(), 300u);
   fs::create_directory(folder + "/" + FileName(2, kT, 1));  // in the way of the second file
-  EXPECT_EQ(Export({clip.path, kT, kT, 2, 2, folder}).back(), "done 1");
+  EXPECT_EQ(Export({clip.path, kT, kT, 2, 2, folder}).back(), "done 1 failed 1");
   EXPECT_TRUE(fs::is_regular_file(folder + "/" + FileName(2, kT, 0)));
   EXPECT_TRUE(fs::is_directory(folder + "/" + FileName(2, kT, 1)));
   EXPECT_TRUE(fs::is_regular_file(folder + "/" + FileName(2, kT, 2)));
+}
+
+// A folder that takes no file: every frame is reported as failed and none as written, the
+// progress still runs to its end, and no part of a file is left behind.
+TEST(ExportEngine, FramesThatCannotBeWrittenAreReportedAsFailed) {
+  using Kind = korvelle::testing::UnwritableFolder::Kind;
+  const ClipFile clip = WriteClip(2, 2, 6, 3);
+  int unavailable = 0;
+  for (const Kind kind : {Kind::Missing, Kind::ReadOnly, Kind::Full}) {
+    SCOPED_TRACE(korvelle::testing::UnwritableFolder::Name(kind));
+    korvelle::testing::UnwritableFolder folder(
+        kind, korvelle::testing::TempDir() + "/unwritable-" + std::to_string(static_cast<int>(kind)));
+    if (!folder.Ready()) {
+      std::printf("%s: %s\n", korvelle::testing::UnwritableFolder::Name(kind), folder.Why().c_str());
+      ++unavailable;
+      continue;
+    }
+    const Events expected = {"range 0-100", "pos 0",   "text 0%", "pos 100",
+                             "text 100%",   "pos 100", "done 0 failed 6"};
+    EXPECT_EQ(Export({clip.path, kT, kT + 1, 2, 2, folder.Path()}), expected);
+    EXPECT_EQ(JpegNames(folder.Path()), std::vector<std::string>{});
+  }
+  if (unavailable > 0) GTEST_SKIP() << unavailable << " kind(s) of folder cannot be made here";
 }
 
 TEST(ExportEngine, ADecoderLibraryThatCannotStartStillEndsWithAReport) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 
 #include "common/export_folders.h"
 #include "common/testing/jpeg_file_reader.h"
+#include "common/testing/unwritable_folder.h"
 #include "platform/registry.h"
 #include "platform/testing/test_environment.h"
 #include "stillcast/export_button.h"
@@ -134,6 +136,9 @@ TEST(FrameExportDlg, OpensInIntervalModeWithTheDayChannelListsAndFolders) {
   korvelle::WriteExportFolder(korvelle::kConvertCurFramePositionKey, longFolder);
   Harness h("/nowhere.dvr", Span(kT, kT + 60), 1, 4);
   EXPECT_EQ(h.dialog->size(), QSize(385, 350));
+  // Tahoma 10 points at 96 dpi, in every control.
+  for (const int id : {Dlg::kIdChannel, Dlg::kIdStatus, Dlg::kIdInterval, Dlg::kIdStartHour})
+    EXPECT_EQ(QFontInfo(h.At(id)->font()).pixelSize(), 13) << id;
   EXPECT_EQ(h.As<QLabel>(Dlg::kIdDate)->text(), "2024.03.01");
   EXPECT_EQ(h.As<QLabel>(Dlg::kIdChannel)->text(), "5");
   for (const int id : {Dlg::kIdStartHour, Dlg::kIdEndHour}) {
@@ -391,6 +396,75 @@ TEST(FrameExportDlg, AnExportWithoutFramesSaysThereAreNoBackupData) {
     h.ExpectButtons(false);
   }
   EXPECT_TRUE(JpegNames(korvelle::testing::TempDir() + "/none").empty());
+}
+
+// Frames that leave no file never end in "Complete!": the dialog says how many frames of the
+// export could not be written and into which folder, and goes idle as after STOP. The folder
+// is chosen with "..." and then made unwritable: it vanishes, is read-only or full, or one
+// file's name is taken by a folder.
+TEST(FrameExportDlg, AnExportWithFramesNotWrittenSaysHowManyAndWhere) {
+  using korvelle::testing::UnwritableFolder;
+  using Kind = UnwritableFolder::Kind;
+  const LongMedium m = MakeLongMedium();
+  struct Case {
+    std::optional<Kind> kind;  // none: one name taken
+    int failed;
+  };
+  const Case cases[] = {{Kind::Missing, 10}, {Kind::ReadOnly, 10}, {Kind::Full, 10}, {{}, 1}};
+  int unavailable = 0;
+  int index = 0;
+  for (const Case& c : cases) {
+    const char* what = c.kind ? UnwritableFolder::Name(*c.kind) : "one name taken";
+    SCOPED_TRACE(what);
+    const std::string base = korvelle::testing::TempDir() + "/dialog-unwritable-" +
+                             std::to_string(index++);
+    fs::remove_all(base);
+    std::optional<UnwritableFolder> refusing;
+    std::string folder = NewFolder("dialog-taken");
+    if (c.kind) {
+      // Chosen while it could be written; a full or read-only medium keeps its path.
+      folder = *c.kind == Kind::Full ? base + "/out" : *c.kind == Kind::Missing ? base + "/gone" : base;
+      fs::create_directories(folder);
+    }
+    Harness h(m.backup, m.span);
+    h.pickerAnswers = {folder};
+    h.Click(Dlg::kIdBrowseExport);
+    ASSERT_EQ(h.dialog->ExportFolder(), folder);
+    if (c.kind) {
+      if (*c.kind == Kind::Full) fs::remove_all(folder);
+      refusing.emplace(*c.kind, base);
+      if (!refusing->Ready()) {
+        std::printf("%s: %s\n", what, refusing->Why().c_str());
+        ++unavailable;
+        continue;
+      }
+      ASSERT_EQ(refusing->Path(), folder);
+    } else {
+      fs::create_directory(folder + "/03_2024030110000004.jpg");  // the fifth frame's name
+    }
+    h.SetTimes(9, 0, 0, 10, 0, 0);  // clamped to 10:00:00: ten frames
+    h.Click(Dlg::kIdOk);
+    ASSERT_TRUE(WaitUntil([&] { return !h.dialog->Exporting(); }));
+    EXPECT_EQ(h.Status(), "Failed!");
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0].text,
+              std::to_string(c.failed) + " of 10 frames could not be written into " + folder);
+    EXPECT_EQ(h.messages[0].caption, "Error");
+    h.ExpectButtons(false);
+    // Only whole pictures are left: none, or the nine of the frames whose names were free.
+    std::size_t pictures = 0;
+    if (fs::is_directory(folder)) {
+      for (const std::string& name : JpegNames(folder)) {
+        if (fs::is_directory(folder + "/" + name)) continue;
+        EXPECT_TRUE(IdentityIn(folder + "/" + name).has_value()) << name;
+        ++pictures;
+      }
+    }
+    EXPECT_EQ(pictures, static_cast<std::size_t>(10 - c.failed));
+    h.Click(Dlg::kIdCancel);
+    EXPECT_EQ(h.dialog->result(), Dlg::kResultCancel);
+  }
+  if (unavailable > 0) GTEST_SKIP() << unavailable << " kind(s) of folder cannot be made here";
 }
 
 // A one-second span (or an interval clamped to one second) exports that second.

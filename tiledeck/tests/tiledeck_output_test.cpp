@@ -9,10 +9,12 @@
 #include <QPrinter>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "common/export_folders.h"
 #include "common/playback_time_block.h"
 #include "common/testing/jpeg_file_reader.h"
+#include "common/testing/unwritable_folder.h"
 #include "platform/registry.h"
 #include "platform/testing/test_environment.h"
 #include "tiledeck/com_error.h"
@@ -166,6 +168,40 @@ TEST(TiledeckSave, FailuresSayFailToSaveAndWriteNothing) {
   }
 }
 
+// The frame folder was chosen and then vanished, or its medium is read-only or full: "Fail to
+// save", and no part of the file is left.
+TEST(TiledeckSave, AFolderThatTurnedUnwritableAfterItWasChosenSaysFailToSave) {
+  using korvelle::testing::UnwritableFolder;
+  using Kind = UnwritableFolder::Kind;
+  int unavailable = 0;
+  for (const Kind kind : {Kind::Missing, Kind::ReadOnly, Kind::Full}) {
+    SCOPED_TRACE(UnwritableFolder::Name(kind));
+    const std::string base =
+        korvelle::testing::TempDir() + "/save-unwritable-" + std::to_string(static_cast<int>(kind));
+    fs::remove_all(base);
+    const std::string folder =
+        kind == Kind::Full ? base + "/out" : kind == Kind::Missing ? base + "/gone" : base;
+    fs::create_directories(folder);
+    SaveDeck d;
+    Paint(d, true);
+    ASSERT_TRUE(WriteExportFolder(kConvertCurFramePositionKey, folder));
+    UnwritableFolder refusing(kind, base);
+    if (!refusing.Ready()) {
+      std::printf("%s: %s\n", UnwritableFolder::Name(kind), refusing.Why().c_str());
+      ++unavailable;
+      continue;
+    }
+    ASSERT_EQ(refusing.Path(), folder);
+    WriteField(Block().CurrentTime, Utc(2024, 1, 2, 3, 4, 5));
+    d.panel->SaveCurrentFrame();
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_EQ(d.boxes[0].caption, "Result");
+    EXPECT_EQ(d.boxes[0].text, "Fail to save");
+    EXPECT_FALSE(fs::exists(folder + "/01_20240102030405.jpg"));
+  }
+  if (unavailable > 0) GTEST_SKIP() << unavailable << " kind(s) of folder cannot be made here";
+}
+
 TEST(TiledeckSave, AtTheEndOfTheDataTheViewsTimeNamesTheFile) {
   for (std::int32_t end : {-1, -2, 0}) {
     SCOPED_TRACE(end);
@@ -263,18 +299,34 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-// Prints to a PDF page of the given size in inches at 600 dots per inch.
+// Prints to a PDF page of the given size in inches, as the print dialog's "Print to File"
+// does: the resolution stays the printer's own.
 void PrintToPdf(Deck& d, const std::string& pdf, QSizeF inches, bool accept = true) {
   d.Services().choosePrinter = [=](QWidget*, QPrinter* printer) {
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(pdf));
-    printer->setResolution(600);
     printer->setPageSize(QPageSize(inches, QPageSize::Inch));
     printer->setFullPage(true);
     return accept;
   };
 }
 
+// The box of the first word `word` in the PDF's text, in points: left, top, right, bottom.
+std::optional<QRectF> WordBox(const std::string& pdf, const std::string& word) {
+  const std::string html = Shell("pdftotext -bbox '" + pdf + "' -");
+  const std::size_t end = html.find(">" + word + "</word>");
+  if (end == std::string::npos) return std::nullopt;
+  const std::size_t begin = html.rfind("<word", end);
+  double left = 0, top = 0, right = 0, bottom = 0;
+  if (std::sscanf(html.c_str() + begin, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                  &left, &top, &right, &bottom) != 4)
+    return std::nullopt;
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// The page is laid out in device pixels of 600 dots per inch, whatever the printer's own
+// resolution: the picture at (20, 100) and the header at (50, 40) keep their places and the
+// header its size (44 pixels, 5.3 points).
 TEST(TiledeckPrint, APdfWithTheHeaderAndThePictureFittedToThePage) {
   struct Case {
     const char* what;
@@ -297,6 +349,11 @@ TEST(TiledeckPrint, APdfWithTheHeaderAndThePictureFittedToThePage) {
     EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Korvelle"), std::string::npos);
     const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
     EXPECT_NE(text.find(c.header), std::string::npos) << text;
+    const std::optional<QRectF> header = WordBox(pdf, "Velmora");
+    ASSERT_TRUE(header.has_value());
+    EXPECT_GT(header->height(), 4.5) << "points";
+    EXPECT_LT(header->height(), 8.0) << "points";
+    EXPECT_NEAR(header->top(), 40 * 72.0 / 600, 1.5) << "points";
     const std::string png = pdf + "-page";
     Shell("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + png + "'");
     const QImage page(QString::fromStdString(png + ".png"));
