@@ -17,6 +17,19 @@ constexpr int kProbeRecords = 16;
 
 using Walker = RecordChain<ByteSource>;
 
+// A frame whose time is out of line with the channel's frames before and after it carries a
+// damaged time: it is left out, so that no interval, day or position rests on that time.
+void DropDamagedTimes(std::vector<VideoEntry>& list) {
+  if (list.size() < 3) return;
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i + 1 < list.size(); ++i) {
+    if (RecordTimeOutOfLine(list[kept - 1].time, list[i].time, list[i + 1].time)) continue;
+    list[kept++] = list[i];
+  }
+  list[kept++] = list.back();
+  list.resize(kept);
+}
+
 }  // namespace
 
 // ---- FileSource --------------------------------------------------------------------------
@@ -122,7 +135,9 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
     if (!l) {
       ++scan.damagedStretches;
       blockChannel = -1;  // a block end may lie in the damage
-      const auto r = w.Resync(q);
+      const auto r = w.Resync(q, [cancel] {
+        return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+      });
       if (!r) break;
       q = *r;
       continue;
@@ -157,8 +172,10 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
     }
     q += *l;
   }
-  for (int ch = 0; ch < kChannelCount; ++ch)
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    DropDamagedTimes((*lists)[static_cast<std::size_t>(ch)]);
     scan.channels[static_cast<std::size_t>(ch)] = (*lists)[static_cast<std::size_t>(ch)];
+  }
   scan.storage = std::move(lists);
   return scan;
 }
