@@ -153,7 +153,7 @@ void StopToReturn() {
   ::close(out);
 
   for (const bool stop : {false, true}) {
-    double worst = 0, whole = 0;
+    double worst = 0, whole = 1e30;
     for (int run = 0; run < 5; ++run) {
       Reporter reporter;
       std::atomic<std::int32_t> flag{0};
@@ -178,14 +178,15 @@ void StopToReturn() {
       {
         std::lock_guard lock(reporter.mutex);
         if (stop) worst = std::max(worst, Seconds(reporter.doneAt - stoppedAt));
-        whole = std::max(whole, Seconds(reporter.doneAt - t0));
+        whole = std::min(whole, Seconds(reporter.doneAt - t0));
       }
       for (const auto& e : fs::directory_iterator(folder / "out")) fs::remove(e.path());
     }
     if (stop) {
       std::printf("STOP-to-return over 1 GB of zeros: worst of 5 %.2f ms (goal 100 ms)\n", worst * 1e3);
     } else {
-      std::printf("export of 1 GB of zeros and 2 s of video, not stopped: %.0f ms\n", whole * 1e3);
+      std::printf("export of 1 GB of zeros and 2 s of video, not stopped: best of 5 %.0f ms\n",
+                  whole * 1e3);
     }
   }
   fs::remove_all(folder);
