@@ -104,8 +104,10 @@ void ResyncSpeed(const char* name, const std::vector<std::uint8_t>& bytes) {
     while (const auto r = ByteByByte(chain, q)) q = *r;
     sink = sink + q;
   });
-  std::printf("resync over %-12s %8.0f MB/s   memchr %8.0f MB/s (ratio %.2f)   byte by byte %6.0f MB/s (x%.0f)\n",
-              name, walk, reference, walk / reference, old, walk / old);
+  std::printf(
+      "resync over %-12s %8.0f MB/s   memchr %8.0f MB/s (ratio %.2f)   byte by byte %6.0f MB/s "
+      "(x%.0f)\n",
+      name, walk, reference, walk / reference, old, walk / old);
 }
 
 class Reporter : public korvelle::stillcast::ExportReporter {
@@ -183,7 +185,8 @@ void StopToReturn() {
       for (const auto& e : fs::directory_iterator(folder / "out")) fs::remove(e.path());
     }
     if (stop) {
-      std::printf("STOP-to-return over 1 GB of zeros: worst of 5 %.2f ms (goal 100 ms)\n", worst * 1e3);
+      std::printf("STOP-to-return over 1 GB of zeros: worst of 5 %.2f ms (goal 100 ms)\n",
+                  worst * 1e3);
     } else {
       std::printf("export of 1 GB of zeros and 2 s of video, not stopped: best of 5 %.0f ms\n",
                   whole * 1e3);

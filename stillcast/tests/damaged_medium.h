@@ -87,7 +87,7 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
   std::vector<char> bytes(timeDamage ? 4 : damageBytes, 0);
   if (timeDamage) {
     const std::uint32_t time = 0x7FFFFFF0u;  // RecordTime, little-endian
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(time >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(time >> (8 * i));
   } else if (damage == Damage::Garbage) {
     std::uint32_t x = 0x2545F491u;
     for (char& c : bytes) {
