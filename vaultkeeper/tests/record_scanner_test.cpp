@@ -3,6 +3,8 @@
 // troublesome are of this kind: cut, overwritten and spliced headers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <set>
@@ -261,6 +263,36 @@ TEST(RecordScanner, LeavesOutAFrameWhoseTimeIsOutOfLine) {
       EXPECT_EQ(intervals, c.intervals);
     }
   }
+}
+
+// A gigabyte of zeros (made up as it is read) that raises the cancel flag once the scan has
+// read its first megabyte: the scan ends within the next 64 KB or so, not at the end of the
+// zeros (as a disc's preparation must when it is cancelled).
+class ZerosSource final : public ByteSource {
+ public:
+  explicit ZerosSource(std::atomic<bool>* cancel) : cancel_(cancel) {}
+  std::uint64_t Size() const override { return 1ull << 30; }
+  const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+    if (offset > Size() || n > Size() - offset || n > zeros_.size()) return nullptr;
+    furthest = std::max(furthest, offset + n);
+    if (furthest >= kCancelAt) cancel_->store(true);
+    return zeros_.data();
+  }
+  static constexpr std::uint64_t kCancelAt = 1u << 20;
+  std::uint64_t furthest = 0;
+
+ private:
+  std::atomic<bool>* cancel_;
+  std::vector<std::uint8_t> zeros_ = std::vector<std::uint8_t>(4u << 20, 0);
+};
+
+TEST(RecordScanner, ACancelEndsTheWalkOverALongZeroedStretch) {
+  std::atomic<bool> cancel{false};
+  ZerosSource source(&cancel);
+  const FileScan scan = RecordScanner::Scan(source, RecordLayout::Long, &cancel);
+  EXPECT_TRUE(cancel.load());
+  EXPECT_LT(source.furthest, ZerosSource::kCancelAt + (256u << 10));
+  for (const auto& channel : scan.channels) EXPECT_TRUE(channel.empty());
 }
 
 // Every listed record is one the stream source reads as video of that channel, and the
