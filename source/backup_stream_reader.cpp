@@ -203,7 +203,10 @@ void CBackupStreamReader::TakeResolution(int code) {
 }
 
 CBackupStreamReader::TimeBefore CBackupStreamReader::TakeFrameTime(std::int32_t time) {
-  const TimeBefore before{lastTime_, currentTime_.load(kRelaxed)};
+  const std::int32_t current = currentTime_.load(kRelaxed);
+  // A walk's first frame is judged against the time the walk started from.
+  TimeBefore before{lastTime_, current};
+  if (!before.frame && current > 0) before.frame = current;
   lastTime_ = time;
   return before;
 }

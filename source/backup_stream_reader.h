@@ -93,7 +93,7 @@ class CBackupStreamReader {
   // A frame's time is judged against the frame of the channel read before it and the one the
   // look-ahead finds after it: one out of line with both is damage and decides nothing.
   struct TimeBefore {
-    std::optional<std::int32_t> frame;  // time of the frame read before, in this walk
+    std::optional<std::int32_t> frame;  // the frame read before in this walk, else its start
     std::int32_t current = 0;           // the current time before this frame
   };
   TimeBefore TakeFrameTime(std::int32_t time);

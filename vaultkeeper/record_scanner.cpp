@@ -18,16 +18,13 @@ constexpr int kProbeRecords = 16;
 using Walker = RecordChain<ByteSource>;
 
 // A frame whose time is out of line with the channel's frames before and after it carries a
-// damaged time: it is left out, so that no interval, day or position rests on that time.
-void DropDamagedTimes(std::vector<VideoEntry>& list) {
-  if (list.size() < 3) return;
-  std::size_t kept = 1;
+// damaged time: it is listed under the time of the frame before it, so that no interval, day
+// or position rests on that time, while the record itself stays where the walks find it.
+void MendDamagedTimes(std::vector<VideoEntry>& list) {
   for (std::size_t i = 1; i + 1 < list.size(); ++i) {
-    if (RecordTimeOutOfLine(list[kept - 1].time, list[i].time, list[i + 1].time)) continue;
-    list[kept++] = list[i];
+    if (RecordTimeOutOfLine(list[i - 1].time, list[i].time, list[i + 1].time))
+      list[i].time = list[i - 1].time;
   }
-  list[kept++] = list.back();
-  list.resize(kept);
 }
 
 }  // namespace
@@ -173,7 +170,7 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
     q += *l;
   }
   for (int ch = 0; ch < kChannelCount; ++ch) {
-    DropDamagedTimes((*lists)[static_cast<std::size_t>(ch)]);
+    MendDamagedTimes((*lists)[static_cast<std::size_t>(ch)]);
     scan.channels[static_cast<std::size_t>(ch)] = (*lists)[static_cast<std::size_t>(ch)];
   }
   scan.storage = std::move(lists);

@@ -210,9 +210,10 @@ TEST(RecordScanner, PassesDamagedDataByResynchronising) {
 }
 
 // A frame whose time is out of line with the channel's frames before and after it (one
-// overwritten time) is not listed, so the channel's interval stays whole and no day of 2038
-// appears; real gaps, and a frame alone between two gaps, are kept.
-TEST(RecordScanner, LeavesOutAFrameWhoseTimeIsOutOfLine) {
+// overwritten time) is listed under the time of the frame before it, so the channel's interval
+// stays whole and no day of 2038 appears; real gaps, and a frame alone between two gaps, keep
+// their times.
+TEST(RecordScanner, AFrameWhoseTimeIsOutOfLineTakesTheTimeBeforeIt) {
   struct Frame {
     std::int32_t time;
     bool key;
@@ -226,15 +227,15 @@ TEST(RecordScanner, LeavesOutAFrameWhoseTimeIsOutOfLine) {
   } cases[] = {
       {"a far later time between two frames",
        {{1000, true}, {1000, false}, {1001, true}, {kFar, false}, {1001, false}, {1002, true}},
-       {1000, 1000, 1001, 1001, 1002},
+       {1000, 1000, 1001, 1001, 1001, 1002},
        {{1000, 1002}}},
       {"a far later time in a key frame",
        {{1000, true}, {1001, false}, {kFar, true}, {1002, false}, {1002, false}},
-       {1000, 1001, 1002, 1002},
+       {1000, 1001, 1001, 1002, 1002},
        {{1000, 1002}}},
       {"a far earlier time",
        {{1000, true}, {1001, false}, {3, false}, {1002, false}},
-       {1000, 1001, 1002},
+       {1000, 1001, 1001, 1002},
        {{1000, 1002}}},
       {"a gap",
        {{1000, true}, {1001, false}, {1100, true}, {1101, false}},
