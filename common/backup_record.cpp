@@ -127,6 +127,15 @@ RecordStep StepRecord(RecordLayout layout, std::span<const std::uint8_t> file,
   return step;
 }
 
+bool HoldsZeroedStretch(std::span<const std::uint8_t> payload) {
+  std::size_t run = 0;
+  for (const std::uint8_t b : payload) {
+    run = b == 0 ? run + 1 : 0;
+    if (run >= kZeroedStretchBytes) return true;
+  }
+  return false;
+}
+
 std::optional<std::size_t> InsertVolHeader(std::int32_t code, std::span<std::uint8_t> frame,
                                            std::size_t length) {
   if (code < 0 || code >= kResolutionCodeCount) return std::nullopt;

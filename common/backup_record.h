@@ -231,6 +231,23 @@ struct RecordStep {
 RecordStep StepRecord(RecordLayout layout, std::span<const std::uint8_t> file,
                       std::uint64_t offset);
 
+// One channel's frames follow each other within this many seconds while it records. A frame
+// that lies further than this from both its neighbours in the file, while they lie within it
+// of each other, carries a damaged `RecordTime`: a reader does not let that time decide
+// anything (a walk's end, an index entry, a shown or written time).
+inline constexpr std::int32_t kRecordTimeMaxStep = 16;
+constexpr bool RecordTimeOutOfLine(std::int32_t before, std::int32_t time, std::int32_t after) {
+  const auto apart = [](std::int64_t a, std::int64_t b) {
+    return (a > b ? a - b : b - a) > kRecordTimeMaxStep;
+  };
+  return !apart(before, after) && apart(before, time) && apart(time, after);
+}
+
+// MPEG-4 video never holds more than two zero bytes in a row (a start code's prefix is 23 zero
+// bits), so a video payload that holds this many is one that a zeroed stretch reached.
+inline constexpr std::size_t kZeroedStretchBytes = 8;
+bool HoldsZeroedStretch(std::span<const std::uint8_t> payload);
+
 // `ResolutionCode` of a video record, computed for every video record (key frame or not).
 // Long layout: `SizeCode` bits 0-3 when below 3, else the size index modulo 6.
 constexpr std::int32_t LongLayoutResolutionCode(std::uint32_t sizeCode, const FrameFlags& flags) {

@@ -69,6 +69,7 @@ bool CBackupStreamReader::Open(const std::string& path) {
   currentTime_.store(0, kRelaxed);
   videoPosition_ = 0;
   audioPosition_ = 0;
+  lastTime_.reset();
   videoEnds_ = false;
   audioEnds_ = false;
   channel_.store(0, kRelaxed);
@@ -119,6 +120,7 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
 void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
+  lastTime_.reset();  // a new place: the frame before is not this one's neighbour
   videoEnds_ = false;
 }
 
@@ -198,6 +200,33 @@ void CBackupStreamReader::TakeResolution(int code) {
   ResolutionFromCode(code, &width, &height);
   width_.store(width, kRelaxed);
   height_.store(height, kRelaxed);
+}
+
+CBackupStreamReader::TimeBefore CBackupStreamReader::TakeFrameTime(std::int32_t time) {
+  const std::int32_t current = currentTime_.load(kRelaxed);
+  // A walk's first frame is judged against the time the walk started from.
+  TimeBefore before{lastTime_, current};
+  if (!before.frame && current > 0) before.frame = current;
+  lastTime_ = time;
+  return before;
+}
+
+void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t time,
+                                         std::int32_t nextTime, bool key, int* seconds) {
+  if (!before.frame || !RecordTimeOutOfLine(*before.frame, time, nextTime)) return;
+  // A damaged time: the frame is shown under the time of the frame before it, and the
+  // current time stays where it was.
+  *seconds = *before.frame;
+  lastTime_ = before.frame;
+  if (key) currentTime_.store(before.current, kRelaxed);
+}
+
+HRESULT CBackupStreamReader::DropFrame(const TimeBefore& before, int* length, int* frameKind,
+                                       int* seconds, int* milliseconds) {
+  *length = *frameKind = *seconds = *milliseconds = 0;
+  lastTime_ = before.frame;
+  currentTime_.store(before.current, kRelaxed);
+  return S_FALSE;
 }
 
 // ---- file access -------------------------------------------------------------------------
@@ -315,6 +344,9 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   *milliseconds = static_cast<int>(frame.TickMs);
   const std::uint32_t tick = frame.TickMs;
   const bool key = frame.Flags.IsKeyFrame();
+  const TimeBefore before = TakeFrameTime(frame.RecordTime);
+  const bool zeroed =
+      HoldsZeroedStretch(std::span<const std::uint8_t>(buffer, frame.Head.PayloadLength));
 
   TakeResolution(ResolutionCodeOf(RecordLayout::Long, frame));
   if (key) {
@@ -332,6 +364,10 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   } else {
     return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
   }
+  // A frame that zeros reached is damage: not played. The position has left it (backward,
+  // only a key frame moves it).
+  if (zeroed && (IsForward(mode) || key))
+    return DropFrame(before, length, frameKind, seconds, milliseconds);
   // Backward from a key frame with none before it: the walk ends with this frame. The
   // look-ahead only times it; stepping on from here would give the next call a position again.
   const bool walkEnds = IsBackward(mode) && key && videoPosition_ < 0;
@@ -344,7 +380,9 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     const RecordKind next = StreamRecordKind(RecordLayout::Long, LoadU32LE(nextHead));
     if (next == RecordKind::VideoFrame) {
       if (!ReadExact(nextHead + 4, sizeof nextHead - 4)) return S_OK;
-      nextTick = LongLayout::ParseVideoHeader(nextHead).TickMs;
+      const VideoHeader following = LongLayout::ParseVideoHeader(nextHead);
+      nextTick = following.TickMs;
+      JudgeFrameTime(before, frame.RecordTime, following.RecordTime, key, seconds);
       break;
     }
     if (next == RecordKind::AudioBlock) {
@@ -419,6 +457,8 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   *seconds = frame.RecordTime;
   *milliseconds = static_cast<int>(frame.TickMs);
   if (!ReadExact(buffer, payload)) return E_FAIL;
+  const TimeBefore before = TakeFrameTime(frame.RecordTime);
+  const bool zeroed = HoldsZeroedStretch(std::span<const std::uint8_t>(buffer, payload));
 
   TakeResolution(ResolutionCodeOf(RecordLayout::Short, frame));
   const bool key = frame.Flags.IsKeyFrame();
@@ -435,6 +475,10 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     SeekTo(videoPosition_);
   }
   if (mode < 1 || mode > 5) return S_OK;
+  // A frame that zeros reached is damage: not played. The position has left it (backward,
+  // only a key frame moves it).
+  if (zeroed && (IsForward(mode) || key))
+    return DropFrame(before, length, frameKind, seconds, milliseconds);
 
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.
@@ -449,11 +493,12 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   // No next frame of the channel: the data ends after this one.
   std::uint8_t nextHead[ShortLayout::kVideoHeaderSize];
   if (FindVideoHeaderShort(nextHead) != S_OK) return DeliverThenEnd();
+  const VideoHeader following = ShortLayout::ParseVideoHeader(nextHead);
+  JudgeFrameTime(before, frame.RecordTime, following.RecordTime, key, seconds);
 
   // Signed ticks compared before subtracting, in 64 bits so the difference cannot wrap.
   const std::int64_t cur = static_cast<std::int32_t>(frame.TickMs);
-  const std::int64_t next =
-      static_cast<std::int32_t>(ShortLayout::ParseVideoHeader(nextHead).TickMs);
+  const std::int64_t next = static_cast<std::int32_t>(following.TickMs);
   std::int64_t d = 1;
   switch (mode) {
     case 1:

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,19 @@ class CBackupStreamReader {
   HRESULT FindVideoHeaderShort(std::uint8_t* header);
   HRESULT FindAudioHeaderShort(std::uint8_t* header);
 
+  // A frame's time is judged against the frame of the channel read before it and the one the
+  // look-ahead finds after it: one out of line with both is damage and decides nothing.
+  struct TimeBefore {
+    std::optional<std::int32_t> frame;  // the frame read before in this walk, else its start
+    std::int32_t current = 0;           // the current time before this frame
+  };
+  TimeBefore TakeFrameTime(std::int32_t time);
+  void JudgeFrameTime(const TimeBefore& before, std::int32_t time, std::int32_t nextTime,
+                      bool key, int* seconds);
+  // A frame not handed on (zeros reached it): nothing this call, the times as before it.
+  HRESULT DropFrame(const TimeBefore& before, int* length, int* frameKind, int* seconds,
+                    int* milliseconds);
+
   // Where the data goes on when a rule asks the file manager: forward, backward or anew,
   // by play mode.
   std::int64_t LookupByMode(int mode, std::int64_t position);
@@ -130,6 +144,8 @@ class CBackupStreamReader {
   // stream answers the end of the data. Cleared when a run sets the position anew.
   bool videoEnds_ = false;
   bool audioEnds_ = false;
+  // Trusted time of the last video frame read since the position was last set.
+  std::optional<std::int32_t> lastTime_;
   // The short-layout look-ahead's find, for the next call that scans from the same place:
   // from the video position a scan left, only other channels' frames lie before the header
   // found, so scanning again would find the same header without asking anything.

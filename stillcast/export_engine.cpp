@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/save_bgr_as_jpeg.h"
@@ -72,7 +73,8 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   reporter.SetPosition(0);
   reporter.SetStatusText("0%");
 
-  auto reader = std::make_unique<ExportFrameReader>(job.FileDescriptor, job.DvrType, job.Channel);
+  auto reader = std::make_unique<ExportFrameReader>(job.FileDescriptor, job.DvrType, job.Channel,
+                                                    job.StopFlag);
   FrameCaption caption;
   std::unique_ptr<XvidDecoder> decoder;
   std::vector<std::uint8_t> picture;
@@ -89,17 +91,34 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   int filesWritten = 0;
   int filesFailed = 0;
   bool endedPastEnd = false;
+  // Damage passed since the channel's last key frame may have taken a frame that the next
+  // ones are decoded against: they would show a broken picture.
+  bool referenceLost = false;
 
   while (job.StopFlag == nullptr || job.StopFlag->load(std::memory_order_relaxed) == 0) {
     ChannelFrame frame;
+    const int damagedBefore = reader->DamagedStretches();
     if (!reader->ReadNextChannelFrame(&frame)) break;
-    if (start == 0) {
-      start = frame.Time;
-    } else if (frame.Time < start) {
-      continue;
-    } else if (frame.Time > job.End) {
-      break;
+    const bool keyFrame = frame.ResolutionCode != kNoResolutionCode;
+    if (keyFrame) {
+      referenceLost = false;
+    } else if (reader->DamagedStretches() != damagedBefore) {
+      referenceLost = true;
     }
+    // A frame with a damaged time is decoded for the frames that depend on it, never written.
+    bool writeFrame = !frame.TimeDamaged;
+    if (writeFrame && start == 0) {
+      start = frame.Time;
+    } else if (writeFrame && frame.Time < start) {
+      continue;
+    } else if (writeFrame && frame.Time > job.End) {
+      // Past the end only when the recording stays there: a frame whose follower is back
+      // inside the interval carries a damaged time.
+      const std::optional<std::int32_t> next = reader->PeekNextChannelTime();
+      if (!next || *next < start || *next > job.End) break;
+      writeFrame = false;
+    }
+    if (referenceLost) continue;
 
     std::int32_t newWidth = width;
     std::int32_t newHeight = height;
@@ -121,6 +140,7 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
     if (!decoder->DecodeFrameToBgr(reader->FrameData(), frame.Length, picture.data())) {
       continue;  // no file, and the running number stays
     }
+    if (!writeFrame) continue;
 
     if (frame.Time != previousTime) {
       runningNumber = 0;

@@ -7,35 +7,91 @@
 
 namespace korvelle::stillcast {
 
-ExportFrameReader::ExportFrameReader(int fd, std::int32_t dvrType, std::int32_t channel)
+namespace {
+
+// The walk tests the stop flag after this many bytes of records or damage.
+constexpr std::uint64_t kStopCheckBytes = 64u << 10;
+
+}  // namespace
+
+ExportFrameReader::ExportFrameReader(int fd, std::int32_t dvrType, std::int32_t channel,
+                                     const std::atomic<std::int32_t>* stop)
     : file_(fd),
       chain_(file_, ExportLayoutForDvrType(dvrType)),
       layout_(ExportLayoutForDvrType(dvrType)),
       channel_(channel),
-      frame_(kFrameBufferSize + XvidDecoder::kInputPadding, 0) {}
+      frame_(kFrameBufferSize + XvidDecoder::kInputPadding, 0),
+      stop_(stop) {}
 
-bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
+bool ExportFrameReader::Stopped() const {
+  return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0;
+}
+
+std::optional<ExportFrameReader::Found> ExportFrameReader::FindChannelRecord(std::uint64_t from) {
   const std::uint64_t size = chain_.Size();
   const std::size_t videoHeaderSize = VideoHeaderSize(layout_);
-  while (next_ <= size && size - next_ >= BackupRecordHead::kSize) {
-    const std::uint64_t at = next_;
+  Found found;
+  std::uint64_t q = from;
+  std::uint64_t checked = from;
+  while (q <= size && size - q >= BackupRecordHead::kSize) {
+    if (q - checked >= kStopCheckBytes) {
+      if (Stopped()) return std::nullopt;
+      checked = q;
+    }
+    const std::uint64_t at = q;
     bool known = false;
     const std::optional<std::uint64_t> step = chain_.Step(at, &known);
     if (!step) {
       // Damage: go on at the next valid record; none left is the end of the data.
-      const std::optional<std::uint64_t> resync = chain_.Resync(at);
-      if (!resync) break;
-      ++damaged_;
-      next_ = *resync;
+      const std::optional<std::uint64_t> resync = chain_.Resync(at, [this] { return Stopped(); });
+      if (!resync) return std::nullopt;
+      ++found.damaged;
+      q = checked = *resync;
       continue;
     }
-    next_ = at + *step;
+    q = at + *step;
     if (!known) continue;
-
-    const std::uint8_t* head = file_.Window(at, BackupRecordHead::kSize);
-    if (head == nullptr) break;
+    const std::uint8_t* head = file_.Window(at, videoHeaderSize);
+    if (head == nullptr) return std::nullopt;  // the file shrank or cannot be read
     const std::uint32_t tag = LoadU32LE(head);
     if (ExportRecordKind(tag) != RecordKind::VideoFrame || TagChannel(tag) != channel_) continue;
+    found.at = at;
+    found.after = q;
+    found.time = ParseVideoHeader(layout_, std::span<const std::uint8_t>(head, videoHeaderSize))
+                     ->RecordTime;
+    return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<ExportFrameReader::Found> ExportFrameReader::TakeChannelRecord() {
+  std::optional<Found> found =
+      peekValid_ && peekFrom_ == next_ ? peek_ : FindChannelRecord(next_);
+  peekValid_ = false;
+  if (!found) return std::nullopt;
+  next_ = found->after;
+  damaged_ += found->damaged;
+  return found;
+}
+
+std::optional<std::int32_t> ExportFrameReader::PeekNextChannelTime() {
+  if (!peekValid_ || peekFrom_ != next_) {
+    peek_ = FindChannelRecord(next_);
+    peekFrom_ = next_;
+    peekValid_ = true;
+  }
+  if (!peek_) return std::nullopt;
+  return peek_->time;
+}
+
+bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
+  const std::size_t videoHeaderSize = VideoHeaderSize(layout_);
+  for (;;) {
+    const std::optional<Found> found = TakeChannelRecord();
+    if (!found) break;
+    const std::uint64_t at = found->at;
+    const std::uint8_t* head = file_.Window(at, BackupRecordHead::kSize);
+    if (head == nullptr) break;
     // The long layout's padding is part of the frame as read.
     const std::uint64_t payload = StoredPayloadLength(layout_, LoadU32LE(head + 4));
     if (payload + kVolHeaderSize > kFrameBufferSize) continue;
@@ -46,6 +102,12 @@ bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
         ParseVideoHeader(layout_, std::span<const std::uint8_t>(bytes, videoHeaderSize));
     if (!video) break;
     const auto length = static_cast<std::size_t>(payload);
+    // A frame that a zeroed stretch reached is damage, however well it chains on.
+    if (HoldsZeroedStretch(std::span<const std::uint8_t>(bytes + videoHeaderSize,
+                                                         video->Head.PayloadLength))) {
+      ++damaged_;
+      continue;
+    }
     std::memcpy(frame_.data(), bytes + videoHeaderSize, length);
 
     std::int32_t code = kNoResolutionCode;
@@ -64,10 +126,17 @@ bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
     frame->Time = video->RecordTime;
     frame->Length = handedOn;
     frame->ResolutionCode = code;
+    frame->TimeDamaged = false;
+    if (lastTime_) {
+      // The look-ahead leaves the walk where it was; its find is taken by the next call.
+      const std::optional<std::int32_t> next = PeekNextChannelTime();
+      frame->TimeDamaged = next && RecordTimeOutOfLine(*lastTime_, frame->Time, *next);
+    }
+    if (!frame->TimeDamaged) lastTime_ = frame->Time;
     frameRecord_ = at;
     return true;
   }
-  next_ = size;  // the end stays the end
+  next_ = chain_.Size();  // the end stays the end
   return false;
 }
 

@@ -17,6 +17,16 @@ constexpr int kProbeRecords = 16;
 
 using Walker = RecordChain<ByteSource>;
 
+// A frame whose time is out of line with the channel's frames before and after it carries a
+// damaged time: it is listed under the time of the frame before it, so that no interval, day
+// or position rests on that time, while the record itself stays where the walks find it.
+void MendDamagedTimes(std::vector<VideoEntry>& list) {
+  for (std::size_t i = 1; i + 1 < list.size(); ++i) {
+    if (RecordTimeOutOfLine(list[i - 1].time, list[i].time, list[i + 1].time))
+      list[i].time = list[i - 1].time;
+  }
+}
+
 }  // namespace
 
 // ---- FileSource --------------------------------------------------------------------------
@@ -122,7 +132,9 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
     if (!l) {
       ++scan.damagedStretches;
       blockChannel = -1;  // a block end may lie in the damage
-      const auto r = w.Resync(q);
+      const auto r = w.Resync(q, [cancel] {
+        return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+      });
       if (!r) break;
       q = *r;
       continue;
@@ -157,8 +169,10 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
     }
     q += *l;
   }
-  for (int ch = 0; ch < kChannelCount; ++ch)
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    MendDamagedTimes((*lists)[static_cast<std::size_t>(ch)]);
     scan.channels[static_cast<std::size_t>(ch)] = (*lists)[static_cast<std::size_t>(ch)];
+  }
   scan.storage = std::move(lists);
   return scan;
 }

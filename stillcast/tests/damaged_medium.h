@@ -1,9 +1,10 @@
 #pragma once
-// A generated one-file medium and a copy of its backup file with a stretch of garbage written
-// over a part of the recording, for export tests. It lists the wanted channel's frames in the interval that
-// the damage leaves intact: the record untouched and the record head after it untouched too
-// (a frame whose successor is garbage cannot be told from a frame with a wrong length, and
-// the file manager drops it as well).
+// A generated one-file medium and a copy of its backup file with damage, for export tests: a
+// stretch of garbage or of zeros written over a part of the recording, or one frame's
+// `RecordTime` overwritten. It lists the wanted channel's frames in the interval that the
+// damage leaves intact: the record untouched and the record head after it untouched too (a
+// frame whose successor is garbage cannot be told from a frame with a wrong length, and the
+// file manager drops it as well); a frame whose time was overwritten is not intact.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/backup_record.h"
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle::stillcast::testing {
@@ -20,6 +22,13 @@ namespace korvelle::stillcast::testing {
 struct IntactFrame {
   mediagen::FrameIdentity identity;
   bool clean = true;  // no frame of the channel lost since the last key frame: decodes exactly
+};
+
+enum class Damage {
+  Garbage,      // damageBytes of bytes from a fixed generator
+  Zeros,        // damageBytes of zeros
+  KeyTime,      // RecordTime 0x7FFFFFF0 in a key frame
+  FrameTime,    // RecordTime 0x7FFFFFF0 in a frame between two key frames
 };
 
 struct DamagedMedium {
@@ -39,7 +48,8 @@ inline constexpr int kDamagedChannel = 3;
 // `start` is the medium's first second; the channel records 10 frames a second with a gap of
 // two seconds in the middle, beside another channel with audio.
 inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t start,
-                                       const std::string& folder, std::uint64_t damageBytes = 4096) {
+                                       const std::string& folder, std::uint64_t damageBytes = 4096,
+                                       Damage damage = Damage::Garbage) {
   namespace mg = mediagen;
   DamagedMedium out;
   out.folder = folder;
@@ -64,26 +74,45 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
   std::filesystem::copy_file(out.backup, out.damaged);
   std::filesystem::copy_file(folder + "/" + file.sideFilePath, out.damaged + ".eve");
 
-  // Garbage from a fixed generator from inside a frame of the channel's third second, before
-  // its gap.
+  // From inside a frame of the channel's third second, before its gap.
+  const bool timeDamage = damage == Damage::KeyTime || damage == Damage::FrameTime;
+  const int damagedFrame = damage == Damage::KeyTime ? 0 : 3;
   for (const mg::ManifestRecord& r : file.records) {
     if (r.cls == mg::RecordClass::Video && r.channel == kDamagedChannel &&
-        r.recordTime == start + 2 && r.frameNumber == 3)
-      out.damageAt = r.offset + 30;
+        r.recordTime == start + 2 && r.frameNumber == damagedFrame) {
+      EXPECT_EQ(r.keyFrame, damage == Damage::KeyTime);
+      out.damageAt = timeDamage ? r.offset : r.offset + 30;
+    }
   }
-  std::vector<char> garbage(damageBytes);
-  std::uint32_t x = 0x2545F491u;
-  for (char& c : garbage) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
+  std::vector<char> bytes(timeDamage ? 4 : damageBytes, 0);
+  if (timeDamage) {
+    const std::uint32_t time = 0x7FFFFFF0u;  // RecordTime, little-endian
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(time >> (8 * i));
+  } else if (damage == Damage::Garbage) {
+    std::uint32_t x = 0x2545F491u;
+    for (char& c : bytes) {
+      x = x * 1664525u + 1013904223u;
+      c = static_cast<char>(x >> 24);
+    }
   }
   {
     std::fstream f(out.damaged, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(out.damageAt));
-    f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    static_assert(LongLayout::kRecordTimeOffset == ShortLayout::kRecordTimeOffset);
+    f.seekp(static_cast<std::streamoff>(out.damageAt +
+                                        (timeDamage ? LongLayout::kRecordTimeOffset : 0)));
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (timeDamage) {
+    for (const mg::ManifestRecord& r : file.records) {
+      if (r.cls != mg::RecordClass::Video || r.channel != kDamagedChannel) continue;
+      const mg::FrameIdentity id{kDamagedChannel, r.recordTime, r.frameNumber};
+      out.all.push_back({id, true});
+      if (r.offset != out.damageAt) out.intact.push_back({id, true});
+    }
+    return out;
   }
 
-  const std::uint64_t from = out.damageAt, to = out.damageAt + damageBytes;
+  const std::uint64_t from = out.damageAt, to = out.damageAt + bytes.size();
   bool lost = false;
   for (const mg::ManifestRecord& r : file.records) {
     if (r.cls != mg::RecordClass::Video || r.channel != kDamagedChannel) continue;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/testing/jpeg_file_reader.h"
@@ -252,7 +255,8 @@ TEST(ExportEngine, WritesNothingBeforeTheFirstKeyFrame) {
 // Frames that do not decode give no file and use no running number, and no picture comes
 // from a buffer the frame did not fill.
 TEST(ExportEngine, SkipsFramesThatDoNotDecode) {
-  const std::vector<std::uint8_t> garbage(64, 0);
+  // Not zeros: a frame that zeros reached is damage, and the frames after it wait for a key.
+  const std::vector<std::uint8_t> garbage(64, 0x5A);
   const ClipFile clip = WriteClip(0, 0, 6, 3, {}, [&](RecordFileBuilder& file, int index) {
     if (index == 0) file.Video(0, kT, garbage, true, 1, 0);  // a key frame with a size
     if (index == 1 || index == 4) file.Video(0, kT + index / 3, garbage, false, 1, 0);
@@ -490,41 +494,59 @@ namespace damage {
 using korvelle::stillcast::testing::DamagedMedium;
 using korvelle::stillcast::testing::kDamagedChannel;
 using korvelle::stillcast::testing::kDamagedSeconds;
+using korvelle::stillcast::testing::Damage;
 
-// Garbage over the middle of a file costs only the frames it touches: the export goes on at the
-// next valid record and writes every intact frame of the interval, the recording after the gap
-// included, in both layouts; a file cut short ends the export normally.
+// Damage costs only the frames it touches, in both layouts: garbage or zeros over the middle
+// of a file, or one frame's time overwritten with a far later one. The export goes on behind
+// it and writes every intact frame of the interval, the recording after the gap included, and
+// no broken one: no frame that zeros reached, no frame whose time is damaged, and no frame
+// decoded against a frame that the damage took (those wait for the next key frame). Each
+// picture shows the frame its name gives.
 TEST(ExportEngine, PassesDamagedStretchesAndWritesEveryIntactFrame) {
+  const struct {
+    const char* name;
+    Damage damage;
+  } cases[] = {{"garbage", Damage::Garbage},
+               {"zeros", Damage::Zeros},
+               {"time of a key frame", Damage::KeyTime},
+               {"time of a frame between key frames", Damage::FrameTime}};
+  for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(layout == mg::Layout::Long ? "long, " : "short, ") + c.name);
+      const DamagedMedium m = korvelle::stillcast::testing::MakeDamagedMedium(
+          layout, kT, korvelle::testing::TempDir() + "/damaged-medium", 4096, c.damage);
+      ASSERT_FALSE(m.intact.empty());
+      ASSERT_LT(m.intact.size(), m.all.size());
+      const std::int32_t end = kT + kDamagedSeconds - 1;
+
+      const std::string folder = NewFolder("damaged-out");
+      const Events events =
+          Export({m.damaged, kT, end, kDamagedChannel, mg::DvrTypeOf(layout), folder});
+      EXPECT_EQ(events.back(), "done 1");
+      std::map<std::string, mg::FrameIdentity> expected;
+      int number = 0;
+      std::int64_t second = -1;
+      for (const auto& f : m.intact) {
+        if (!f.clean) continue;
+        number = f.identity.recordTime == second ? number + 1 : 0;
+        second = f.identity.recordTime;
+        expected[FileName(kDamagedChannel, static_cast<std::int32_t>(second), number)] =
+            f.identity;
+      }
+      EXPECT_EQ(ExportedIdentities(folder), expected);
+      // The last frame of the file is written.
+      EXPECT_EQ(expected.rbegin()->second, m.all.back().identity);
+    }
+  }
+}
+
+// A file cut inside its last quarter: everything before the cut, and a normal end.
+TEST(ExportEngine, AFileCutShortEndsTheExportNormally) {
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     SCOPED_TRACE(layout == mg::Layout::Long ? "long" : "short");
     const DamagedMedium m = korvelle::stillcast::testing::MakeDamagedMedium(
         layout, kT, korvelle::testing::TempDir() + "/damaged-medium");
-    ASSERT_FALSE(m.intact.empty());
-    ASSERT_LT(m.intact.size(), m.all.size());
     const std::int32_t end = kT + kDamagedSeconds - 1;
-
-    const std::string folder = NewFolder("damaged-out");
-    const Events events =
-        Export({m.damaged, kT, end, kDamagedChannel, mg::DvrTypeOf(layout), folder});
-    EXPECT_EQ(events.back(), "done 1");
-    // Frames decoded against a lost reference may show no readable identity; they count.
-    const std::vector<std::string> names = JpegNames(folder);
-    EXPECT_EQ(names.size(), m.intact.size());
-    std::set<std::pair<std::int64_t, int>> seen;
-    for (const std::string& name : names) {
-      if (const auto id = IdentityOf(DecodeJpeg(folder + "/" + name)))
-        seen.insert({id->recordTime, id->frameNumber});
-    }
-    for (const auto& f : m.intact) {
-      if (f.clean) {
-        EXPECT_TRUE(seen.count({f.identity.recordTime, f.identity.frameNumber}))
-            << f.identity.recordTime << " frame " << f.identity.frameNumber;
-      }
-    }
-    // The last frame of the file is written.
-    EXPECT_TRUE(seen.count({m.all.back().identity.recordTime, m.all.back().identity.frameNumber}));
-
-    // Cut inside the last quarter: everything before the cut, and a normal end.
     const std::string cut = m.backup + ".cut.dvr";
     fs::copy_file(m.backup, cut, fs::copy_options::overwrite_existing);
     fs::resize_file(cut, m.manifest.files[0].size * 3 / 4 + 5);
@@ -539,6 +561,64 @@ TEST(ExportEngine, PassesDamagedStretchesAndWritesEveryIntactFrame) {
     }
     EXPECT_EQ(JpegNames(cutFolder).size(), before);
   }
+}
+
+// STOP while the export walks a long zeroed stretch (a sparse file: 64 GB of zeros before a
+// generated recording) is seen inside the walk: the export ends at once instead of after the
+// stretch. Generous bound: it only tells a stop that is honoured from one that is not.
+TEST(ExportEngine, StopsWhileWalkingALongZeroedStretch) {
+  mg::ChannelSpec channel;
+  channel.channel = 0;
+  channel.fps = 5;
+  channel.audio = false;
+  mg::Manifest manifest;
+  const std::string medium = NewFolder("zeros-medium");
+  ASSERT_TRUE(mg::GenerateMedium(mg::OneFileMedium(mg::Layout::Long, kT, 2, {channel}), medium,
+                                 &manifest));
+  std::ifstream in(medium + "/" + manifest.files[0].path, std::ios::binary);
+  const std::vector<char> recording((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+  const std::string path = medium + "/zeros.dvr";
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, recording.data(), recording.size(), off_t{64} << 30),
+              static_cast<ssize_t>(recording.size()));
+    ::close(fd);
+  }
+
+  const std::string folder = NewFolder("zeros-out");
+  RecordingReporter reporter;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  reporter.onEvent = [&](const std::string& event) {
+    if (event.rfind("done", 0) != 0) return;
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  };
+  std::atomic<std::int32_t> stop{0};
+  ExportJob job;
+  job.FileDescriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  job.Start = kT;
+  job.End = kT + 1;
+  job.Reporter = &reporter;
+  job.StopFlag = &stop;
+  job.ExportFolder = folder;
+  ExportEngine engine;
+  ASSERT_TRUE(engine.Start(job));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the zeros
+  stop = 1;
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(ended.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+        << "the stop waited for the end of the zeros";
+  }
+  engine.Join();
+  EXPECT_EQ(reporter.Take().back(), "done 0");
+  EXPECT_TRUE(JpegNames(folder).empty());
+  fs::remove(path);
 }
 
 }  // namespace damage

@@ -271,7 +271,7 @@ TEST(FrameExportDlg, BrowseWritesTheFolderAtOnce) {
 
 // A generated file exported through the dialog: the JPEG files of every frame of the interval,
 // each showing its own frame; then the same over copies with a damaged stretch, which write
-// every intact frame.
+// every intact frame and no frame decoded against one that the damage took.
 TEST(FrameExportDlg, ExportsEveryFrameOfTheIntervalAndEveryIntactOneOfADamagedCopy) {
   using korvelle::stillcast::testing::kDamagedChannel;
   using korvelle::stillcast::testing::kDamagedSeconds;
@@ -298,27 +298,25 @@ TEST(FrameExportDlg, ExportsEveryFrameOfTheIntervalAndEveryIntactOneOfADamagedCo
       EXPECT_TRUE(h.messages.empty());
       h.ExpectButtons(false);
 
-      std::set<std::pair<std::int64_t, int>> wanted, clean;
+      std::set<std::pair<std::int64_t, int>> wanted;
       for (const auto& f : damaged ? m.intact : m.all) {
         if (f.identity.recordTime < kT + 1 || f.identity.recordTime > kT + kDamagedSeconds - 2) continue;
+        if (!f.clean) continue;
         wanted.insert({f.identity.recordTime, f.identity.frameNumber});
-        if (f.clean) clean.insert({f.identity.recordTime, f.identity.frameNumber});
       }
       const std::vector<std::string> names = JpegNames(out);
       EXPECT_EQ(names.size(), wanted.size());
       std::set<std::pair<std::int64_t, int>> seen;
       for (const std::string& name : names) {
         const auto id = IdentityIn(out + "/" + name);
-        if (!id) continue;  // decoded against a lost reference frame
+        EXPECT_TRUE(id.has_value()) << name;
+        if (!id) continue;
         EXPECT_EQ(id->channel, kDamagedChannel);
         seen.insert({id->recordTime, id->frameNumber});
         // Named after its channel and second.
         EXPECT_EQ(name.substr(0, 3), "04_") << name;
       }
-      for (const auto& frame : clean) EXPECT_TRUE(seen.count(frame)) << frame.first << " " << frame.second;
-      if (!damaged) {
-        EXPECT_EQ(seen, wanted);
-      }
+      EXPECT_EQ(seen, wanted);
     }
   }
 }

@@ -218,6 +218,84 @@ TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
   }
 }
 
+// Forward play over a damaged copy, through the file manager that indexed it: a frame whose
+// time was overwritten with a far later one is played under the time of the frame before it
+// (the run does not take it for a later day, the current time does not jump), and a frame that
+// a zeroed stretch reached is not played; every other frame the file manager lists is, to the
+// channel's last.
+TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
+  enum class Damage { FrameTime, KeyTime, Zeros };
+  const struct {
+    const char* name;
+    Damage damage;
+  } cases[] = {{"time of a frame between key frames", Damage::FrameTime},
+               {"time of a key frame", Damage::KeyTime},
+               {"zeros from inside a frame over the next head", Damage::Zeros}};
+  for (const auto layout : kLayouts) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(layout)) + ", " + c.name);
+      Connected con;
+      con.medium =
+          Generate(mediagen::TinyMedium(layout), std::string("damage-") + NameOf(layout));
+      const std::string path = con.medium.PathOf(0);
+      const std::vector<std::uint8_t> original = con.Bytes(path);
+      const auto channels = ChannelVideo(con.medium.manifest.files[0], layout);
+      const auto& [ch, video] = *channels.begin();
+      // The damaged frame: in the second second, a key frame or the one after it.
+      std::size_t d = 0;
+      while (d < video.size() &&
+             !(video[d].recordTime == video.front().recordTime + 1 && video[d].keyFrame))
+        ++d;
+      ASSERT_LT(d + 1, video.size());
+      if (c.damage != Damage::KeyTime) ++d;
+      const RecordLayout l = LayoutOf(layout);
+      std::uint64_t from = 0, to = 0;  // the zeroed bytes
+      {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        if (c.damage == Damage::Zeros) {
+          from = video[d].offset + VideoHeaderSize(l) + 10;
+          to = video[d].offset + video[d].size + 100;
+          const std::vector<char> zeros(to - from, 0);
+          f.seekp(static_cast<std::streamoff>(from));
+          f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        } else {
+          const char far[4] = {'\xF0', '\xFF', '\xFF', '\x7F'};  // 0x7FFFFFF0
+          f.seekp(static_cast<std::streamoff>(video[d].offset + LongLayout::kRecordTimeOffset));
+          f.write(far, 4);
+        }
+      }
+      UseFolderAsHdd(con.medium.folder);
+      con.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+      ASSERT_EQ(con.vk->ConnectMedia(0), S_OK);
+
+      // What is played: every frame but the damaged one; past zeros, the frames after them.
+      std::vector<std::size_t> expected;
+      for (std::size_t i = 0; i < video.size(); ++i) {
+        if (c.damage == Damage::Zeros && i != d) {
+          if (video[i].offset + video[i].size + 8 <= from || video[i].offset >= to)
+            expected.push_back(i);
+        } else if (c.damage != Damage::Zeros) {
+          expected.push_back(i);
+        }
+      }
+      VideoRun run(con.vk.Get(), path, con.medium.manifest.dvrType, ch,
+                   static_cast<std::int32_t>(video.front().recordTime), 1);
+      std::size_t n = 0;
+      while (auto frame = run.Read()) {
+        ASSERT_LT(n, expected.size()) << "a frame past the channel's last one";
+        const std::size_t i = expected[n++];
+        if (i == d) {
+          // Shown under the time of the frame before it.
+          EXPECT_EQ(frame->seconds, video[d - 1].recordTime);
+          frame->seconds = static_cast<int>(video[d].recordTime);
+        }
+        ASSERT_TRUE(IsRecord(*frame, video[i], l, original)) << "frame " << i;
+      }
+      EXPECT_EQ(n, expected.size());
+    }
+  }
+}
+
 // The file manager's position answers over one file's index, as CVaultkeeper gives them, for
 // bytes that are no medium the file manager would connect.
 class IndexAnswers final : public ComObject<IVaultkeeper> {

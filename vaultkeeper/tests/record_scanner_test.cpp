@@ -3,11 +3,14 @@
 // troublesome are of this kind: cut, overwritten and spliced headers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <set>
 
 #include "common/backup_record.h"
+#include "vaultkeeper/file_index.h"
 #include "vaultkeeper/record_scanner.h"
 
 namespace korvelle::vault {
@@ -180,6 +183,17 @@ TEST(RecordScanner, PassesDamagedDataByResynchronising) {
         {"last record cut",
          std::vector<std::uint8_t>(clean.bytes.begin(), clean.bytes.begin() + static_cast<long>(last) + 20),
          {clean.video.begin(), clean.video.end() - 1}},
+        {"zeros from inside the first frame over the next head",
+         [&] {
+           auto v = clean.bytes;
+           std::memset(v.data() + VideoHeaderSize(layout) + 2, 0, 40);
+           return v;
+         }(),
+         [&] {
+           auto w = clean.video;
+           std::erase_if(w, [&](const auto& e) { return e.second < VideoHeaderSize(layout) + 42; });
+           return w;
+         }()},
         {"zeros after the data",
          [&] {
            auto v = clean.bytes;
@@ -193,6 +207,93 @@ TEST(RecordScanner, PassesDamagedDataByResynchronising) {
       EXPECT_EQ(Listed(ScanBytes(c.bytes, layout)), c.want);
     }
   }
+}
+
+// A frame whose time is out of line with the channel's frames before and after it (one
+// overwritten time) is listed under the time of the frame before it, so the channel's interval
+// stays whole and no day of 2038 appears; real gaps, and a frame alone between two gaps, keep
+// their times.
+TEST(RecordScanner, AFrameWhoseTimeIsOutOfLineTakesTheTimeBeforeIt) {
+  struct Frame {
+    std::int32_t time;
+    bool key;
+  };
+  constexpr std::int32_t kFar = 0x7FFFFFF0;
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+    std::vector<std::int32_t> listed;
+    std::vector<std::pair<std::int32_t, std::int32_t>> intervals;
+  } cases[] = {
+      {"a far later time between two frames",
+       {{1000, true}, {1000, false}, {1001, true}, {kFar, false}, {1001, false}, {1002, true}},
+       {1000, 1000, 1001, 1001, 1001, 1002},
+       {{1000, 1002}}},
+      {"a far later time in a key frame",
+       {{1000, true}, {1001, false}, {kFar, true}, {1002, false}, {1002, false}},
+       {1000, 1001, 1001, 1002, 1002},
+       {{1000, 1002}}},
+      {"a far earlier time",
+       {{1000, true}, {1001, false}, {3, false}, {1002, false}},
+       {1000, 1001, 1001, 1002},
+       {{1000, 1002}}},
+      {"a gap",
+       {{1000, true}, {1001, false}, {1100, true}, {1101, false}},
+       {1000, 1001, 1100, 1101},
+       {{1000, 1001}, {1100, 1101}}},
+      {"a frame alone between two gaps",
+       {{1000, true}, {1100, true}, {1200, true}},
+       {1000, 1100, 1200},
+       {{1000, 1000}, {1100, 1100}, {1200, 1200}}},
+  };
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(layout == RecordLayout::Long ? "long, " : "short, ") + c.name);
+      Builder b{layout, {}, {}};
+      for (const Frame& f : c.frames) {
+        b.Video(3, f.time, f.key);
+        b.Audio(3);
+      }
+      const FileScan scan = ScanBytes(b.bytes, layout);
+      std::vector<std::int32_t> listed;
+      for (const VideoEntry& e : scan.channels[3]) listed.push_back(e.time);
+      EXPECT_EQ(listed, c.listed);
+      std::vector<std::pair<std::int32_t, std::int32_t>> intervals;
+      for (const auto& in : FileIndex::BuildChannel(scan.channels[3]).intervals)
+        intervals.emplace_back(in.start, in.end);
+      EXPECT_EQ(intervals, c.intervals);
+    }
+  }
+}
+
+// A gigabyte of zeros (made up as it is read) that raises the cancel flag once the scan has
+// read its first megabyte: the scan ends within the next 64 KB or so, not at the end of the
+// zeros (as a disc's preparation must when it is cancelled).
+class ZerosSource final : public ByteSource {
+ public:
+  explicit ZerosSource(std::atomic<bool>* cancel) : cancel_(cancel) {}
+  std::uint64_t Size() const override { return 1ull << 30; }
+  const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+    if (offset > Size() || n > Size() - offset || n > zeros_.size()) return nullptr;
+    furthest = std::max(furthest, offset + n);
+    if (furthest >= kCancelAt) cancel_->store(true);
+    return zeros_.data();
+  }
+  static constexpr std::uint64_t kCancelAt = 1u << 20;
+  std::uint64_t furthest = 0;
+
+ private:
+  std::atomic<bool>* cancel_;
+  std::vector<std::uint8_t> zeros_ = std::vector<std::uint8_t>(4u << 20, 0);
+};
+
+TEST(RecordScanner, ACancelEndsTheWalkOverALongZeroedStretch) {
+  std::atomic<bool> cancel{false};
+  ZerosSource source(&cancel);
+  const FileScan scan = RecordScanner::Scan(source, RecordLayout::Long, &cancel);
+  EXPECT_TRUE(cancel.load());
+  EXPECT_LT(source.furthest, ZerosSource::kCancelAt + (256u << 10));
+  for (const auto& channel : scan.channels) EXPECT_TRUE(channel.empty());
 }
 
 // Every listed record is one the stream source reads as video of that channel, and the
