@@ -20,8 +20,8 @@ ExportFrameReader::ExportFrameReader(int fd, std::int32_t dvrType, std::int32_t 
       chain_(file_, ExportLayoutForDvrType(dvrType)),
       layout_(ExportLayoutForDvrType(dvrType)),
       channel_(channel),
-      frame_(kFrameBufferSize + XvidDecoder::kInputPadding, 0),
-      stop_(stop) {}
+      stop_(stop),
+      frame_(kFrameBufferSize + XvidDecoder::kInputPadding, 0) {}
 
 bool ExportFrameReader::Stopped() const {
   return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0;

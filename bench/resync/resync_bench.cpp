@@ -115,7 +115,7 @@ class Reporter : public korvelle::stillcast::ExportReporter {
   void SetRange(int, int) override {}
   void SetPosition(int) override {}
   void SetStatusText(const std::string&) override {}
-  void ExportDone(bool) override {
+  void ExportDone(int, int) override {
     std::lock_guard lock(mutex);
     doneAt = Clock::now();
     done = true;
