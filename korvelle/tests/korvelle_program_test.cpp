@@ -153,6 +153,29 @@ class ProgramRunTest : public ::testing::Test {
     return folder;
   }
 
+  // A disc of 800 recordings of 2 s, one every 10 s from kStart, each in a file of its own
+  // (channel 0, no audio): enough files that its preparation from a cold cache outlasts the
+  // connect's first look at the day's first frame (several times over).
+  std::string MakeDisc(const std::string& name, mg::Layout layout) {
+    mg::MediumSpec disc;
+    disc.layout = layout;
+    for (int i = 0; i < 800; ++i) {
+      mg::FileSpec file;
+      file.startTime = kStart + 10 * i;
+      file.seconds = 2;
+      mg::ChannelSpec channel;
+      channel.fps = 10;
+      channel.audio = false;
+      file.channels = {channel};
+      disc.files.push_back(file);
+    }
+    const std::string folder = testing::TempDir() + "/" + name;
+    std::string error;
+    mg::Manifest manifest;
+    EXPECT_TRUE(mg::GenerateMedium(disc, folder, &manifest, &error)) << error;
+    return folder;
+  }
+
   void StartWindow() {
     window_ = std::make_unique<CKorvelleDlg>();
     window_->show();
@@ -428,7 +451,7 @@ TEST_F(ProgramRunTest, CdDvdWaitEndsByItselfAndTheFirstFrameShows) {
   for (mg::Layout layout : {mg::Layout::Short, mg::Layout::Long}) {
     const bool waits = layout == mg::Layout::Short;
     SCOPED_TRACE(waits ? "short layout" : "long layout");
-    const std::string medium = MakeMedium(waits ? "disc-short" : "disc-long", layout);
+    const std::string medium = MakeDisc(waits ? "disc-short" : "disc-long", layout);
     Registry::SetString(Hive::CurrentUser, kMediaKey, "CdDvd", medium);
     StartWindow();
     CKorvelleDlg& w = *window_;
