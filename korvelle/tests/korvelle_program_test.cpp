@@ -153,26 +153,22 @@ class ProgramRunTest : public ::testing::Test {
     return folder;
   }
 
-  // A disc of 800 recordings of 2 s, one every 10 s from kStart, each in a file of its own
-  // (channel 0, no audio): enough files that its preparation from a cold cache outlasts the
-  // connect's first look at the day's first frame (several times over).
+  // A disc whose one recording (MakeMedium's) is found under 800 names (hard links), as
+  // many files as a disc holds: its preparation from a cold cache outlasts the connect's
+  // first look at the day's first frame several times over.
   std::string MakeDisc(const std::string& name, mg::Layout layout) {
-    mg::MediumSpec disc;
-    disc.layout = layout;
-    for (int i = 0; i < 800; ++i) {
-      mg::FileSpec file;
-      file.startTime = kStart + 10 * i;
-      file.seconds = 2;
-      mg::ChannelSpec channel;
-      channel.fps = 10;
-      channel.audio = false;
-      file.channels = {channel};
-      disc.files.push_back(file);
+    const std::string folder = MakeMedium(name, layout);
+    std::filesystem::path original;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.path().extension() == ".dvr") original = e.path();
     }
-    const std::string folder = testing::TempDir() + "/" + name;
-    std::string error;
-    mg::Manifest manifest;
-    EXPECT_TRUE(mg::GenerateMedium(disc, folder, &manifest, &error)) << error;
+    EXPECT_FALSE(original.empty());
+    for (int i = 1; i < 800; ++i) {
+      const std::filesystem::path link =
+          original.parent_path() / ("copy" + std::to_string(1000 + i) + ".dvr");
+      std::filesystem::create_hard_link(original, link);
+      std::filesystem::create_hard_link(original.string() + ".eve", link.string() + ".eve");
+    }
     return folder;
   }
 
