@@ -370,8 +370,10 @@ void CKorvelleDlg::OnConnect() {
     if (mediaIndex == kMediaCdDvd && dvrType == kPreparedDvrType && !waitBox_) {
       CWaitDlg box(this, [this] { OnCommand(kCmdConnect); });
       waitBox_ = &box;
-      box.exec();
+      const int ended = box.exec();
       waitBox_ = nullptr;
+      // The day was selected while the disc had no positions yet: its first frame now.
+      if (ended == IDOK && controller_->Connected()) controller_->ReselectDay();
     }
     if (controller_->Connected()) {
       SetReadout(kIdBrightnessReadout, FormatReadout(controller_->VideoPropertyIncrement(0, 0)));

@@ -1,14 +1,22 @@
 // Korvelle: one instance at a time; its whole user interface is the main window.
 #include <QApplication>
+#include <cstdio>
+#include <string>
 
 #include "korvelle/korvelle_dlg.h"
 #include "platform/media_element.h"
 #include "platform/single_instance_lock.h"
 
 int main(int argc, char** argv) {
-  // A second start ends at once, silently, before it touches the display.
-  auto instance = korvelle::SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");
-  if (!instance) return 0;
+  // A second start ends at once, silently, before it touches the display. A lock that cannot
+  // be made at all says nothing about another instance: the program runs without the guard.
+  std::string lockError;
+  auto instance = korvelle::SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0", &lockError);
+  if (!instance) {
+    if (lockError.empty()) return 0;
+    std::fprintf(stderr, "korvelle: starting without the single-instance guard: %s\n",
+                 lockError.c_str());
+  }
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

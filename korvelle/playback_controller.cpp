@@ -311,6 +311,13 @@ void CPlaybackController::OnDaySelect(int day) {
   if (p.IsPosition()) SeekAndPlay(p);
 }
 
+void CPlaybackController::ReselectDay() {
+  if (!Connected()) return;
+  std::int32_t day = 0;
+  daygrid_->get_CurrentDay(&day);
+  if (day != 0) OnDaySelect(day);
+}
+
 void CPlaybackController::SetFirstChannel(int row) {
   if (hourline_) hourline_->put_FirstChannel(row);
 }

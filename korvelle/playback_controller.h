@@ -67,6 +67,9 @@ class CPlaybackController {
   void StopPlayback();
   void OnMonthSelect(int year, int month);
   void OnDaySelect(int day);
+  // The day selection again for the calendar's current day (none: nothing), for when the file
+  // manager could not yet give positions at the first one (a CD/DVD under preparation).
+  void ReselectDay();
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);

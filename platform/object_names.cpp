@@ -1,6 +1,5 @@
 #include "platform/object_names.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,14 +10,6 @@ std::string NamespaceSuffix() {
   const char* ns = std::getenv("KORVELLE_NAMESPACE");
   if (ns && *ns) return ns;
   return std::to_string(getuid());
-}
-
-std::string RuntimeDir() {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && *xdg) return xdg;
-  std::string dir = "/tmp/korvelle-" + std::to_string(getuid());
-  mkdir(dir.c_str(), 0700);
-  return dir;
 }
 
 std::string ObjectFileName(std::string_view name) {

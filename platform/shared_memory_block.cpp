@@ -1,7 +1,6 @@
 #include "platform/shared_memory_block.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,60 +13,60 @@
 namespace korvelle {
 namespace {
 
-int OpenLockFile(const std::string& path) {
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-}
+// Locks on bytes of the object's own descriptor. Open-file-description locks: two opens in one
+// process are two users, and the kernel drops a dead process's locks with its descriptors.
+// Byte 0 is the gate that serialises openers, byte 1 the users' lock.
+constexpr off_t kGateByte = 0;
+constexpr off_t kUsersByte = 1;
 
-int Flock(int fd, int op) {
+bool LockByte(int fd, off_t byte, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
   int r;
-  do r = ::flock(fd, op);
+  do r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
   while (r != 0 && errno == EINTR);
-  return r;
+  return r == 0;
 }
 
 }  // namespace
 
 std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& name,
                                                            std::size_t size) {
-  const std::string file = ObjectFileName(name);
-  const std::string lockBase = RuntimeDir() + "/" + file;
-  const int gate = OpenLockFile(lockBase + ".gate");
-  if (gate < 0) return nullptr;
-  const int users = OpenLockFile(lockBase + ".users");
-  if (users < 0) {
-    ::close(gate);
+  const std::string shmName = "/" + ObjectFileName(name);
+  const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // Under the gate, "no other live user" and the zeroing cannot race with another opener.
+  if (!LockByte(fd, kGateByte, F_WRLCK, true)) {
+    ::close(fd);
     return nullptr;
   }
-  // The gate serialises openers, so "no other live user" and the zeroing cannot race.
-  Flock(gate, LOCK_EX);
-  const bool first = Flock(users, LOCK_EX | LOCK_NB) == 0;
+  const bool first = LockByte(fd, kUsersByte, F_WRLCK, false);
 
   void* data = nullptr;
-  const std::string shmName = "/" + file;
-  const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 &&
-        (static_cast<std::size_t>(st.st_size) >= size || ::ftruncate(fd, size) == 0)) {
-      void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) data = p;
-    }
-    ::close(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 &&
+      (static_cast<std::size_t>(st.st_size) >= size || ::ftruncate(fd, size) == 0)) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) data = p;
   }
   if (data && first) std::memset(data, 0, size);
-  if (data) Flock(users, LOCK_SH);  // a downgrade when first, otherwise join the others
-  Flock(gate, LOCK_UN);
-  ::close(gate);
-  if (!data) {
-    ::close(users);
+  // Turns the first user's exclusive lock into a shared one in place; others join.
+  const bool user = data && LockByte(fd, kUsersByte, F_RDLCK, true);
+  LockByte(fd, kGateByte, F_UNLCK, false);
+  if (!user) {
+    if (data) ::munmap(data, size);
+    ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<SharedMemoryBlock>(new SharedMemoryBlock(data, size, users, first));
+  return std::unique_ptr<SharedMemoryBlock>(new SharedMemoryBlock(data, size, fd, first));
 }
 
 SharedMemoryBlock::~SharedMemoryBlock() {
   ::munmap(data_, size_);
-  ::close(userLock_);  // drops the shared lock
+  ::close(fd_);  // drops the shared lock
 }
 
 }  // namespace korvelle

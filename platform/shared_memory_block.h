@@ -1,8 +1,8 @@
 #pragma once
 // A named block of memory shared by every process that opens the same name. The first live
 // user finds it zeroed; later users see what is in it. A block whose users all died counts
-// as having no live user and is zeroed again. Users hold a shared lock on a file beside the
-// block; the kernel drops it when a process dies.
+// as having no live user and is zeroed again. Users hold a shared lock on the object itself,
+// so the name alone decides who shares it; the kernel drops the lock when a process dies.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -23,11 +23,11 @@ class SharedMemoryBlock {
   bool zeroed() const { return zeroed_; }
 
  private:
-  SharedMemoryBlock(void* data, std::size_t size, int userLock, bool zeroed)
-      : data_(data), size_(size), userLock_(userLock), zeroed_(zeroed) {}
+  SharedMemoryBlock(void* data, std::size_t size, int fd, bool zeroed)
+      : data_(data), size_(size), fd_(fd), zeroed_(zeroed) {}
   void* data_;
   std::size_t size_;
-  int userLock_;
+  int fd_;  // holds the user's lock
   bool zeroed_;
 };
 

@@ -2,19 +2,35 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/object_names.h"
 
 namespace korvelle {
 
-std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& name) {
-  const std::string path = RuntimeDir() + "/" + ObjectFileName(name) + ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::string& name,
+                                                                   std::string* error) {
+  if (error) error->clear();
+  const std::string object = "/" + ObjectFileName(name) + ".lock";
+  const auto fail = [&](const char* what) -> std::unique_ptr<SingleInstanceLock> {
+    if (error) *error = std::string(what) + " shared memory object " + object + ": " + std::strerror(errno);
     return nullptr;
+  };
+  const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot open the");
+  int r;
+  do r = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int cause = errno;
+    ::close(fd);
+    if (cause == EWOULDBLOCK) return nullptr;
+    errno = cause;
+    return fail("cannot lock the");
   }
   return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
 }

@@ -206,7 +206,8 @@ std::shared_ptr<const MediumIndex> CVaultkeeper::EarlyIndex(
 }
 
 HRESULT CVaultkeeper::StartPreparation(int mediaIndex, std::vector<BackupFile> files) {
-  if (auto copyDone = NamedEvent::Open("COPY_DONE")) copyDone->Reset();
+  if (!copyDone_) copyDone_ = NamedEvent::Open("COPY_DONE");
+  if (copyDone_) copyDone_->Reset();
   std::vector<std::shared_ptr<const FileIndex>> cached;
   auto medium = EarlyIndex(mediaIndex, files, &cached);
   TakeDateContext(medium->RecordDate());
@@ -238,7 +239,7 @@ void CVaultkeeper::Prepare(Preparation* p, int mediaIndex, const std::vector<Bac
     std::swap(medium_, medium);
   }
   TakeDateContext(recordDate);  // for a disc whose files had neither cache nor side file
-  if (auto copyDone = NamedEvent::Open("COPY_DONE")) copyDone->Set();
+  if (copyDone_) copyDone_->Set();  // not replaced while a preparation runs
 }
 
 void CVaultkeeper::StopPreparation() {
@@ -251,6 +252,7 @@ void CVaultkeeper::StopPreparation() {
 HRESULT CVaultkeeper::DisconnectMedia() {
   std::lock_guard guard(connectLock_);
   StopPreparation();
+  copyDone_.reset();
   Publish(nullptr);
   return S_OK;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ivaultkeeper.h"
+#include "platform/named_event.h"
 #include "vaultkeeper/medium_index.h"
 #include "vaultkeeper/medium_locator.h"
 
@@ -72,6 +73,9 @@ class CVaultkeeper final : public ComObject<IVaultkeeper> {
   std::shared_ptr<const MediumIndex> medium_;
   std::mutex connectLock_;
   std::unique_ptr<Preparation> preparation_;  // under connectLock_
+  // "COPY_DONE", held from a disc's preparation until the disconnect: a named event lives only
+  // while someone holds it, and the wait box may open it after the preparation set it.
+  std::unique_ptr<NamedEvent> copyDone_;  // under connectLock_
 
   // Date context: GetTimeState gets only a day and GetFileData no date at all.
   std::mutex contextLock_;

@@ -1,7 +1,8 @@
-// The program as a user meets it: one instance at a time, and the whole window over a
-// generated medium with the real components: connect and disconnect looks, the CD/DVD wait
-// cancelled during the file manager's preparation, and connect, pick a day, Play with the
-// right frame on the screen.
+// The program as a user meets it: one instance at a time (whatever session a second start
+// comes from), a start without the guard when its lock cannot be made, and the whole window
+// over a generated medium with the real components: connect and disconnect looks, the CD/DVD
+// wait cancelled or ended by the file manager's preparation, and connect, pick a day, Play
+// with the right frame on the screen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,9 +16,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/ihourline.h"
 #include "common/itiledeck.h"
+#include "common/playback_time_block.h"
 #include "common/testing/fake_vaultkeeper.h"
 #include "korvelle/control_ids.h"
 #include "korvelle/korvelle_bitmaps.h"
@@ -26,8 +31,11 @@
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
 #include "platform/named_event.h"
+#include "platform/object_names.h"
 #include "platform/registry.h"
+#include "platform/shared_memory_block.h"
 #include "platform/single_instance_lock.h"
+#include "platform/testing/pump_until.h"
 #include "platform/testing/test_environment.h"
 #include "tools/mediagen/mediagen.h"
 
@@ -40,16 +48,79 @@ namespace mg = mediagen;
 constexpr std::int64_t kStart = 1710403200;  // 2024-03-14 08:00:00
 constexpr const char* kMediaKey = "Software\\Velmora\\Vaultkeeper";
 
+QString ProgramPath() { return QString::fromStdString(testing::BuildDir() + "/bin/korvelle"); }
+
+// The test's environment with XDG_RUNTIME_DIR set to `dir`, or removed.
+QProcessEnvironment SessionEnvironment(const std::optional<std::string>& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (dir) {
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(*dir));
+  } else {
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  }
+  return env;
+}
+
+// A second start in the same namespace ends at once with 0, silently, whatever session it
+// comes from, and leaves the first one's playback time (the day its timeline shows) alone.
 TEST(KorvelleProgram, SecondInstanceEndsAtOnceWithZero) {
   auto first = SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");
   ASSERT_TRUE(first);
-  QProcess second;
-  second.start(QString::fromStdString(testing::BuildDir() + "/bin/korvelle"), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
-  EXPECT_TRUE(second.readAllStandardError().isEmpty());
+  PlaybackTimeBlock* time = OpenPlaybackTimeBlock();
+  ASSERT_NE(time, nullptr);
+  WriteField(time->ShownDay, 14);
+  const std::string otherSession = testing::TempDir() + "/other-session";
+  std::filesystem::create_directories(otherSession);
+  const std::optional<std::string> sameSession =
+      std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR"))
+                                     : std::nullopt;
+  struct Case {
+    const char* what;
+    std::optional<std::string> runtimeDir;
+  };
+  for (const Case& c : {Case{"this session", sameSession},
+                        Case{"another runtime folder", otherSession},
+                        Case{"no runtime folder", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    QProcess second;
+    second.setProcessEnvironment(SessionEnvironment(c.runtimeDir));
+    second.start(ProgramPath(), {});
+    EXPECT_TRUE(second.waitForFinished(10000)) << "the second start runs";
+    if (second.state() != QProcess::NotRunning) {
+      second.kill();
+      second.waitForFinished();
+      continue;
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
+    EXPECT_EQ(ReadField(time->ShownDay), 14);
+  }
+}
+
+// A lock that cannot be made (its name taken, and no usable runtime folder either) is no
+// second instance: the program starts without the guard and says why on stderr.
+TEST(KorvelleProgram, StartsWithoutTheGuardWhenItsLockCannotBeMade) {
+  const std::string lockName = "/dev/shm/" + ObjectFileName("Velmora DVR Korvelle 1.0") + ".lock";
+  std::filesystem::create_directories(lockName);
+  QProcess program;
+  program.setProcessEnvironment(SessionEnvironment(testing::TempDir() + "/no-such-folder"));
+  program.start(ProgramPath(), {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // The window's controls hold the shared playback time once the window is made.
+  const bool windowMade = testing::PumpUntil([&] {
+    auto block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock));
+    return (block && !block->zeroed()) || program.state() == QProcess::NotRunning;
+  }, 30000) && program.state() == QProcess::Running;
+  program.kill();
+  program.waitForFinished();
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  std::filesystem::remove(lockName);
+  EXPECT_TRUE(windowMade) << "exit code " << program.exitCode();
+  EXPECT_TRUE(errors.contains(QStringLiteral("single-instance"))) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QString::fromStdString(ObjectFileName("Velmora DVR Korvelle 1.0"))))
+      << errors.toStdString();
 }
 
 bool SameImage(const QPixmap& a, const QPixmap& b) {
@@ -79,6 +150,25 @@ class ProgramRunTest : public ::testing::Test {
     EXPECT_TRUE(mg::GenerateMedium(mg::OneFileMedium(layout, kStart, 30, {a, b}), folder,
                                    &manifest, &error))
         << error;
+    return folder;
+  }
+
+  // A disc whose one recording (MakeMedium's) is found under 800 names (hard links), as
+  // many files as a disc holds: its preparation from a cold cache outlasts the connect's
+  // first look at the day's first frame several times over.
+  std::string MakeDisc(const std::string& name, mg::Layout layout) {
+    const std::string folder = MakeMedium(name, layout);
+    std::filesystem::path original;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.path().extension() == ".dvr") original = e.path();
+    }
+    EXPECT_FALSE(original.empty());
+    for (int i = 1; i < 800; ++i) {
+      const std::filesystem::path link =
+          original.parent_path() / ("copy" + std::to_string(1000 + i) + ".dvr");
+      std::filesystem::create_hard_link(original, link);
+      std::filesystem::create_hard_link(original.string() + ".eve", link.string() + ".eve");
+    }
     return folder;
   }
 
@@ -327,6 +417,127 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
                             .toImage()
                             .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG", 9)) << out;
+  }
+}
+
+// The frame the viewer shows, read from its picture; nothing while it is black.
+std::optional<mg::FrameIdentity> ShownFrame(CKorvelleDlg& w) {
+  QWidget* viewer = w.HostedWidget(kIdTiledeck);
+  if (!viewer) return std::nullopt;
+  const QImage screen = viewer->grab().toImage().convertToFormat(QImage::Format_BGR888);
+  const QRect box = PictureRect(screen);
+  if (box.isEmpty()) return std::nullopt;
+  const QImage picture = screen.copy(box);
+  return mg::ReadFrameIdentity(picture.constBits(), picture.width(), picture.height(),
+                               picture.bytesPerLine(), false);
+}
+
+std::string Describe(const std::optional<mg::FrameIdentity>& f) {
+  if (!f) return "no frame";
+  return "channel " + std::to_string(f->channel) + " at " + std::to_string(f->recordTime - kStart) +
+         "s frame " + std::to_string(f->frameNumber);
+}
+
+// A CD/DVD connected from a cold cache and again with a warm one, with nothing but the file
+// manager and the window at "COPY_DONE": a disc of recorder type 2 (short layout) shows the
+// wait box, which closes by itself once the preparation is done, also when that was before
+// the box opened; then the screen shows the selected day's first frame. A disc of the long
+// layout shows no box and the same frame.
+TEST_F(ProgramRunTest, CdDvdWaitEndsByItselfAndTheFirstFrameShows) {
+  for (mg::Layout layout : {mg::Layout::Short, mg::Layout::Long}) {
+    const bool waits = layout == mg::Layout::Short;
+    SCOPED_TRACE(waits ? "short layout" : "long layout");
+    const std::string medium = MakeDisc(waits ? "disc-short" : "disc-long", layout);
+    Registry::SetString(Hive::CurrentUser, kMediaKey, "CdDvd", medium);
+    StartWindow();
+    CKorvelleDlg& w = *window_;
+    w.MediaList().setCurrentIndex(2);
+
+    for (const char* pass : {"first connect, cold cache", "reconnect, warm cache"}) {
+      SCOPED_TRACE(pass);
+      int boxes = 0;
+      bool cancelled = false;
+      CWaitDlg* seen = nullptr;
+      QElapsedTimer up;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        CWaitDlg* box = w.WaitBox();
+        if (!box || !box->isVisible()) return;
+        if (box != seen) {
+          seen = box;
+          ++boxes;
+          up.start();
+        } else if (up.elapsed() > 10000 && !cancelled) {
+          cancelled = true;  // it would wait for ever
+          QTest::mouseClick(&box->CancelButton(), Qt::LeftButton);
+        }
+      });
+      poll.start(20);
+      Click(kCmdConnect);
+      poll.stop();
+
+      EXPECT_EQ(boxes, waits ? 1 : 0);
+      EXPECT_FALSE(cancelled) << "the wait box did not close by itself";
+      ASSERT_TRUE(w.Controller().Connected());
+      const mg::FrameIdentity first{w.Controller().Client().GetDefaultChannel(), kStart, 0};
+      EXPECT_TRUE(testing::PumpUntil([&] { return ShownFrame(w) == first; }, 8000))
+          << "shows " << Describe(ShownFrame(w));
+
+      Click(kCmdConnect);
+      ASSERT_FALSE(w.Controller().Connected());
+    }
+    window_.reset();
+  }
+}
+
+// Another process of the same namespace from another session (a second start of the
+// program, or any process that opens the shared playback time and closes it again) while
+// the window shows a day: Play afterwards still shows the recording going on.
+TEST_F(ProgramRunTest, AnotherProcessOfTheNamespaceLeavesPlayAlone) {
+  auto instance = SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");  // as the program
+  ASSERT_TRUE(instance);
+  const std::string medium = MakeMedium("shared", mg::Layout::Long);
+  Registry::SetString(Hive::CurrentUser, kMediaKey, "ExternalHdd", medium);
+  const std::string otherSession = testing::TempDir() + "/other-session";
+  std::filesystem::create_directories(otherSession);
+
+  const std::function<void()> others[] = {
+      [&] {
+        QProcess second;
+        second.setProcessEnvironment(SessionEnvironment(otherSession));
+        second.start(ProgramPath(), {});
+        EXPECT_TRUE(second.waitForFinished(10000)) << "the second start runs";
+      },
+      [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+          setenv("XDG_RUNTIME_DIR", otherSession.c_str(), 1);
+          const bool opened =
+              SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock)) != nullptr;
+          _exit(opened ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      }};
+  for (std::size_t i = 0; i < std::size(others); ++i) {
+    SCOPED_TRACE(i == 0 ? "a second start" : "a process that opens the playback time");
+    StartWindow();
+    CKorvelleDlg& w = *window_;
+    Click(kCmdConnect);
+    ASSERT_TRUE(w.Controller().Connected());
+    const mg::FrameIdentity first{w.Controller().Client().GetDefaultChannel(), kStart, 0};
+    ASSERT_TRUE(testing::PumpUntil([&] { return ShownFrame(w) == first; }, 8000))
+        << "shows " << Describe(ShownFrame(w));
+
+    others[i]();
+    Click(kCmdPlay);
+    EXPECT_TRUE(testing::PumpUntil([&] {
+      const auto f = ShownFrame(w);
+      return f && f->recordTime >= kStart + 3;
+    }, 15000)) << "shows " << Describe(ShownFrame(w));
+    Click(kCmdStop);
+    window_.reset();
   }
 }
 

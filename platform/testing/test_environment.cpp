@@ -34,6 +34,18 @@ struct Environment {
   ~Environment() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    // The named objects of this process's namespace (shared memory objects, "<name>.<ns>...").
+    const char* own = std::getenv("KORVELLE_NAMESPACE");
+    if (!own || !*own) return;
+    const std::string ns = std::string(".") + own;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec)) {
+      const std::string name = e.path().filename().string();
+      const auto at = name.find(ns);
+      if (at != std::string::npos &&
+          (at + ns.size() == name.size() || name[at + ns.size()] == '.')) {
+        std::filesystem::remove(e.path(), ec);
+      }
+    }
   }
   std::string dir;
 };

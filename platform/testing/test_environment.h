@@ -1,7 +1,7 @@
 #pragma once
 // Every test process runs with its own registry file, namespace, cache, config and home,
-// all under one temporary folder that is removed at exit, so that tests never touch the
-// user's settings and parallel tests never share a named object.
+// all under one temporary folder that is removed at exit (with the namespace's named objects),
+// so that tests never touch the user's settings and parallel tests never share a named object.
 #include <string>
 
 namespace korvelle::testing {

@@ -6,13 +6,21 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/mman.h>
 #include <thread>
 
 #include "platform/named_event.h"
 #include "platform/shared_memory_block.h"
+#include "platform/object_names.h"
 #include "platform/single_instance_lock.h"
+#include "platform/testing/test_environment.h"
 
 using korvelle::NamedEvent;
+using korvelle::ObjectFileName;
 using korvelle::SharedMemoryBlock;
 using korvelle::SingleInstanceLock;
 
@@ -95,6 +103,87 @@ TEST(SingleInstanceLock, HeldOnceAndReleasedByKill) {
   EXPECT_FALSE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0")) << "one holder per process too";
   mine.reset();
   EXPECT_TRUE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0"));
+}
+
+// XDG_RUNTIME_DIR set to a folder, or unset, for as long as it lives.
+class RuntimeDirSetting {
+ public:
+  explicit RuntimeDirSetting(const std::optional<std::string>& dir) {
+    if (const char* now = std::getenv("XDG_RUNTIME_DIR")) saved_ = now;
+    Put(dir);
+  }
+  ~RuntimeDirSetting() { Put(saved_); }
+
+  static void Put(const std::optional<std::string>& dir) {
+    if (dir) {
+      setenv("XDG_RUNTIME_DIR", dir->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Another session of the same namespace (another login, sudo -E, an ssh shell without a
+// runtime folder) shares every named object with the first: its start finds the instance
+// taken, and the blocks and events it opens keep what the first put there.
+TEST(NamedObjects, ScopedByTheNamespaceAloneNotTheSession) {
+  const std::string base = korvelle::testing::TempDir() + "/runtime";
+  const std::string firstDir = base + "-first", otherDir = base + "-other";
+  std::filesystem::create_directories(firstDir);
+  std::filesystem::create_directories(otherDir);
+  struct Case {
+    const char* what;
+    std::optional<std::string> dir;
+  };
+  for (const Case& c : {Case{"the same runtime folder", firstDir},
+                        Case{"another runtime folder", otherDir},
+                        Case{"no runtime folder", std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    const pid_t first = SpawnHolder([&] {
+      RuntimeDirSetting::Put(firstDir);
+      SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0").release();
+      auto* block = SharedMemoryBlock::Open("Korvelle_PlaybackTime", 16).release();
+      Words(*block)[0] = 1710403200;
+      Words(*block)[3] = 14;  // the day the first one's timeline shows
+      NamedEvent::Open("COPY_DONE").release()->Set();
+    });
+    {
+      RuntimeDirSetting second(c.dir);
+      std::string error;
+      EXPECT_FALSE(SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0", &error))
+          << "a second instance";
+      EXPECT_EQ(error, "") << "the lock is held, not broken";
+      auto block = SharedMemoryBlock::Open("Korvelle_PlaybackTime", 16);
+      ASSERT_TRUE(block);
+      EXPECT_FALSE(block->zeroed());
+      EXPECT_EQ(Words(*block)[0], 1710403200);
+      EXPECT_EQ(Words(*block)[3], 14);
+      auto event = NamedEvent::Open("COPY_DONE");
+      ASSERT_TRUE(event);
+      EXPECT_TRUE(event->IsSet());
+    }
+    KillHard(first);
+  }
+}
+
+// Only another holder keeps the lock from a start; a lock that cannot be made says why.
+TEST(SingleInstanceLock, AFailureIsToldApartFromAnotherHolder) {
+  const std::string blocker = "/dev/shm/" + ObjectFileName("Unmakeable lock") + ".lock";
+  std::filesystem::create_directories(blocker);  // the object's name is taken by a folder
+  std::string error;
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire("Unmakeable lock", &error));
+  EXPECT_NE(error.find(ObjectFileName("Unmakeable lock") + ".lock"), std::string::npos) << error;
+  std::filesystem::remove(blocker);
+
+  auto mine = SingleInstanceLock::TryAcquire("Unmakeable lock", &error);
+  EXPECT_TRUE(mine);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire("Unmakeable lock", &error));
+  EXPECT_EQ(error, "");
+  shm_unlink(("/" + ObjectFileName("Unmakeable lock") + ".lock").c_str());
 }
 
 TEST(NamedEvent, ManualResetAcrossProcesses) {

@@ -181,6 +181,32 @@ TEST(VaultkeeperDisc, CopyDoneIsSetOnlyWhenTheWholeIndexIsPublished) {
   EXPECT_EQ(done, early);
 }
 
+// With nobody else holding "COPY_DONE" (the wait box opens it only when it shows), the set
+// survives until the box comes, from a cold cache and a warm one; a disconnect lets it go.
+TEST(VaultkeeperDisc, CopyDoneStaysSetForAnOpenerAfterThePreparation) {
+  const Medium disc = Generate(mediagen::TinyMedium(mediagen::Layout::Short), "small-disc");
+  UseFolderAsDisc(disc.folder);
+  fs::remove_all(IndexCache::Folder());
+  auto vk = NewVaultkeeper();
+  for (const char* pass : {"cold cache", "warm cache"}) {
+    SCOPED_TRACE(pass);
+    ASSERT_EQ(vk->ConnectMedia(2), S_OK);
+    const auto t0 = Clock::now();
+    while (!vk->Published()->Prepared() && MsSince(t0) < 60000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(vk->Published()->Prepared());
+    {
+      auto box = NamedEvent::Open("COPY_DONE");
+      ASSERT_TRUE(box);
+      EXPECT_TRUE(box->IsSet());
+    }
+    EXPECT_EQ(vk->DisconnectMedia(), S_OK);
+    auto later = NamedEvent::Open("COPY_DONE");
+    ASSERT_TRUE(later);
+    EXPECT_FALSE(later->IsSet()) << "held by nobody after the disconnect";
+  }
+}
+
 TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
   const LargeDisc& disc = Large();
   const Medium hdd = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "hdd");
