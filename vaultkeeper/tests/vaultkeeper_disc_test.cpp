@@ -183,6 +183,15 @@ TEST(VaultkeeperDisc, CopyDoneIsSetOnlyWhenTheWholeIndexIsPublished) {
   EXPECT_EQ(done, early);
 }
 
+// How many files of the disc the preparation has indexed (each is cached when done).
+int CachedFiles(const LargeDisc& disc) {
+  int n = 0;
+  for (const std::string& p : disc.paths) n += fs::exists(IndexCache::FileFor(p)) ? 1 : 0;
+  return n;
+}
+
+// "At once" is counted in files indexed after the stop was asked for, not in milliseconds (a
+// busy machine stretches those); the time bound only catches a hang.
 TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
   const LargeDisc& disc = Large();
   const Medium hdd = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "hdd");
@@ -205,16 +214,15 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
     ASSERT_EQ(vk->ConnectMedia(2), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_FALSE(copyDone->IsSet()) << "the medium is too small to meet a running preparation";
+    const int cachedBefore = CachedFiles(disc);
     const auto t0 = Clock::now();
     switch (c.how) {
       case Stop::Disconnect:
         EXPECT_EQ(vk->DisconnectMedia(), S_OK);
-        EXPECT_LT(MsSince(t0), 100.0);
         EXPECT_FALSE(vk->Published());
         break;
       case Stop::Release:
         vk = nullptr;
-        EXPECT_LT(MsSince(t0), 100.0);
         break;
       case Stop::ConnectDisc: {
         // Its own listing of the disc takes what it takes; the first preparation must not
@@ -235,6 +243,8 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
         break;
     }
     if (c.how == Stop::ConnectDisc) continue;
+    EXPECT_LT(MsSince(t0), 10000.0);
+    EXPECT_LT(CachedFiles(disc) - cachedBefore, 20) << "the preparation went on before it stopped";
     // Nothing of the cancelled preparation arrives later.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(copyDone->IsSet());
