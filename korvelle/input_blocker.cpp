@@ -1,11 +1,21 @@
 #include "korvelle/input_blocker.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 
 namespace korvelle::app {
 
-InputBlocker::InputBlocker() {
+namespace {
+
+QWidget* ModalBox() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance())
+             ? QApplication::activeModalWidget()
+             : nullptr;
+}
+
+}  // namespace
+
+InputBlocker::InputBlocker() : modalAtStart_(ModalBox()) {
   if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
@@ -15,6 +25,8 @@ InputBlocker::~InputBlocker() {
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
   if (!event->spontaneous()) return QObject::eventFilter(watched, event);
+  if (QWidget* modal = ModalBox(); modal && modal != modalAtStart_)
+    return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -3,13 +3,14 @@
 #include <QSettings>
 #include <QString>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "platform/module.h"
+#include "platform/regular_file.h"
 
 namespace korvelle {
 namespace {
@@ -48,9 +49,8 @@ QString ValueKey(Hive hive, std::string_view key, std::string_view value) {
 
 // QSettings reads almost anything; a file that is not plainly INI is treated as damaged so
 // that it is neither believed nor overwritten.
-bool LooksLikeIni(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return !std::filesystem::exists(file);  // a missing file is an empty registry
+bool LooksLikeIni(const std::string& text) {
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -71,17 +71,28 @@ bool LooksLikeIni(const std::string& file) {
 std::mutex g_reportMutex;
 std::set<std::string> g_reported;
 
-// Opens the hive's file; nothing when it cannot be trusted (reported once per file).
+void Report(const std::string& file, const char* what) {
+  std::lock_guard lock(g_reportMutex);
+  if (g_reported.insert(file).second) {
+    std::fprintf(stderr, "korvelle: registry file %s cannot be %s; it is left as it is\n",
+                 file.c_str(), what);
+  }
+}
+
+// Opens the hive's file; nothing when it cannot be trusted (reported once per file). Only a
+// regular file is handed to QSettings: a FIFO or a device there would block its read.
 std::unique_ptr<QSettings> Open(Hive hive) {
   const std::string file = Registry::FilePath(hive);
-  const bool plain = LooksLikeIni(file);
+  std::error_code ec;
+  const bool missing = !std::filesystem::exists(file, ec) && !ec;  // an empty registry
+  const std::optional<std::string> text = missing ? std::string() : ReadRegularFile(file);
+  if (!text) {
+    Report(file, "read");
+    return nullptr;
+  }
   auto s = std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
-  if (!plain || s->status() != QSettings::NoError) {
-    std::lock_guard lock(g_reportMutex);
-    if (g_reported.insert(file).second) {
-      std::fprintf(stderr, "korvelle: registry file %s cannot be %s; it is left as it is\n",
-                   file.c_str(), s->status() == QSettings::AccessError ? "read" : "parsed");
-    }
+  if (!LooksLikeIni(*text) || s->status() != QSettings::NoError) {
+    Report(file, s->status() == QSettings::AccessError ? "read" : "parsed");
     return nullptr;
   }
   return s;

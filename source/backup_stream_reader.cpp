@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/backup_record.h"
+#include "platform/regular_file.h"
 
 namespace korvelle {
 
@@ -76,7 +77,7 @@ bool CBackupStreamReader::Open(const std::string& path) {
   // A cut path could name another file: refuse it whole.
   if (path.size() >= kMaxPath || path.find('\0') != std::string::npos) return false;
   path_ = path;
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path_);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -94,7 +95,7 @@ void CBackupStreamReader::Close() {
 bool CBackupStreamReader::OpenFile() {
   std::lock_guard guard(lock_);
   if (fd_ < 0 && !path_.empty()) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenRegularFile(path_);
     DropWindow();
     offset_ = 0;
   }

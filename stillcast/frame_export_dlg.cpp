@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "common/export_folders.h"
+#include "platform/regular_file.h"
 #include "skin/gdi_font.h"
 #include "skin/skin_bitmaps.h"
 #include "stillcast/compact_combo_style.h"
@@ -419,7 +420,7 @@ bool CFrameExportDlg::StartExport() {
   listening_ = serial_;
   ExportJob job;
   // An open that fails makes an export without data, reported as such.
-  job.FileDescriptor = ::open(backupPath_.c_str(), O_RDONLY | O_CLOEXEC);
+  job.FileDescriptor = OpenRegularFile(backupPath_);
   job.Start = interval.Start;
   job.End = interval.End;
   job.Channel = channel_;

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "vaultkeeper/index_cache_format.h"
 #include "vaultkeeper/medium_locator.h"
 
@@ -128,7 +129,7 @@ class CacheTables final : public FileIndex::TableSource {
  private:
   std::shared_ptr<const FileIndex::Tables> FromCache(int channel) const {
     const Place& p = places_[static_cast<std::size_t>(channel)];
-    const Fd fd(::open(cachePath_.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd(OpenRegularFile(cachePath_));
     if (fd.get() < 0 || SizeOf(fd.get()) != fileBytes_) return nullptr;
     const std::uint64_t bytes = TablesBytes(p.video, p.keys);
     std::shared_ptr<std::byte> block = NewBlock(static_cast<std::size_t>(bytes));
@@ -245,7 +246,7 @@ std::optional<CachedIndex> IndexCache::Open(const std::string& backupPath, std::
 std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
                                                 const std::string& backupPath, std::uint64_t size,
                                                 std::int64_t mtimeNs) {
-  const Fd fd(::open(cachePath.c_str(), O_RDONLY | O_CLOEXEC));
+  const Fd fd(OpenRegularFile(cachePath));
   if (fd.get() < 0) return std::nullopt;
   const auto fileBytes = SizeOf(fd.get());
   constexpr std::uint64_t kFixed = sizeof(Head) + sizeof(ChannelHead) * kChannelCount;

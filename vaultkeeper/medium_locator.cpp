@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "platform/registry.h"
+#include "platform/regular_file.h"
 #include "vaultkeeper/record_scanner.h"
 
 namespace korvelle::vault {
@@ -54,11 +54,10 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
+// The first line of a small file, such as a sysfs attribute.
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string s;
-  std::getline(in, s);
-  return s;
+  const std::string text = ReadRegularFile(path, 4096).value_or(std::string());
+  return text.substr(0, text.find('\n'));
 }
 
 }  // namespace

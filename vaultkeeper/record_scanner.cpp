@@ -125,8 +125,15 @@ FileScan RecordScanner::Scan(ByteSource& source, RecordLayout layout,
   int blockChannel = -1;  // long layout: the channel of the block being read
   std::uint64_t q = 0;
   std::uint32_t records = 0;
+  // The cancel is looked at every 4096 records and every 256 KB: large frames would otherwise
+  // put hundreds of megabytes (many seconds of an optical drive) between two looks.
+  constexpr std::uint64_t kCancelBytes = 256u << 10;
+  std::uint64_t lookAt = kCancelBytes;
   while (q < w.Size() && w.Size() - q >= 8) {
-    if (cancel && (++records & 4095u) == 0 && cancel->load(std::memory_order_relaxed)) break;
+    if (cancel && ((++records & 4095u) == 0 || q >= lookAt)) {
+      lookAt = q + kCancelBytes;
+      if (cancel->load(std::memory_order_relaxed)) break;
+    }
     bool known = false;
     const auto l = w.Step(q, &known);
     if (!l) {

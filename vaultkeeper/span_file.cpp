@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/regular_file.h"
 
 namespace korvelle::vault {
 namespace {
@@ -53,16 +54,8 @@ std::vector<SideSpan> SpanFile::Parse(const std::string& text) {
 }
 
 std::vector<SideSpan> SpanFile::Read(const std::string& backupPath) {
-  std::ifstream in(backupPath + ".eve", std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  in.seekg(0);
-  std::string text(std::min<std::size_t>(static_cast<std::size_t>(size), kMaxSideFileBytes), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return Parse(text);
+  const auto text = ReadRegularFile(backupPath + ".eve", kMaxSideFileBytes);
+  return text ? Parse(*text) : std::vector<SideSpan>();
 }
 
 }  // namespace korvelle::vault

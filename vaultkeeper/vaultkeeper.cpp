@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QApplication>
-#include <QFileDialog>
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -11,6 +9,7 @@
 
 #include "platform/named_event.h"
 #include "platform/registry.h"
+#include "vaultkeeper/file_chooser.h"
 #include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/span_file.h"
 
@@ -135,12 +134,8 @@ std::vector<BackupFile> CVaultkeeper::FindFiles(int mediaIndex) {
   std::string path;
   if (auto preset = Registry::GetString(Hive::CurrentUser, kSettingsKey, kOpenFileValueName)) {
     path = *preset;  // an empty value stands for a cancelled choice
-  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open a backup file"))
-               .toUtf8()
-               .toStdString();
   } else {
-    Diagnose("no file chooser without a running application");
+    path = ChooseBackupFile();
   }
   if (path.empty()) return {};
   if (!MediumLocator::PathCanTravel(path)) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "platform/registry.h"
+#include "platform/testing/fifo_guard.h"
 #include "platform/testing/test_environment.h"
 
 using korvelle::Hive;
@@ -69,6 +71,47 @@ TEST(Registry, CorruptOrUnreadableFileReadsAsAbsentAndIsKept) {
   setenv("KORVELLE_REGISTRY", (korvelle::testing::TempDir() + "/no/such/dir/r.ini").c_str(), 1);
   EXPECT_FALSE(Registry::GetString(Hive::CurrentUser, "Software", "Path"));
   setenv("KORVELLE_REGISTRY", (korvelle::testing::TempDir() + "/registry.ini").c_str(), 1);
+}
+
+// A FIFO where the settings file should be (or the class registry) would block every read
+// until someone writes to it: it reads as no settings at once and is never written.
+TEST(Registry, FifoInPlaceOfTheFileReadsAsAbsentAtOnceAndIsKept) {
+  const struct {
+    const char* variable;
+    Hive hive;
+  } cases[] = {{"KORVELLE_REGISTRY", Hive::CurrentUser}, {"KORVELLE_CLASSES", Hive::ClassesRoot}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    const std::string fifo = korvelle::testing::TempDir() + "/" + c.variable + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const char* old = getenv(c.variable);
+    const std::string saved = old ? old : "";
+    setenv(c.variable, fifo.c_str(), 1);
+    std::optional<std::string> read = "unset";
+    std::optional<std::uint32_t> dword = 7;
+    bool written = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(korvelle::testing::EndsWithoutWaitingOnFifos(
+        [&] {
+          read = Registry::GetString(c.hive, "Software\\Velmora", "Path");
+          dword = Registry::GetDword(c.hive, "Software\\Velmora", "Count");
+          written = Registry::SetString(c.hive, "Software\\Velmora", "Path", "x");
+        },
+        {fifo}));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(dword);
+    EXPECT_FALSE(written);
+    EXPECT_NE(err.find(fifo), std::string::npos) << err;
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+    if (old) {
+      setenv(c.variable, saved.c_str(), 1);
+    } else {
+      unsetenv(c.variable);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // lookup), written by two processes at once, and loaded by several threads at once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/fifo_guard.h"
 #include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/tests/medium_fixture.h"
 
@@ -171,6 +173,67 @@ TEST(VaultkeeperCache, TwoProcessesConnectingAtOnceNeverReadHalfACache) {
     auto warm = NewVaultkeeper();
     ASSERT_EQ(warm->ConnectMedia(0), S_OK);
     EXPECT_EQ(Answers(warm.Get(), m, layout), want);
+  }
+}
+
+// A FIFO in place of a cache file or a side file would block the connect or the first lookup
+// for good: it reads as no cache (scanned again) or no side file, at once.
+TEST(VaultkeeperCache, FifoInPlaceOfACacheOrSideFileIsPassedAtOnce) {
+  const auto makeFifos = [](const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+      fs::remove(p);
+      ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    }
+  };
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    const Medium m = Generate(mediagen::EdgeCaseMedium(layout), std::string("fifo-") + NameOf(layout));
+    UseFolderAsHdd(m.folder);
+    std::vector<std::string> caches, sideFiles;
+    for (std::size_t f = 0; f < m.manifest.files.size(); ++f) {
+      caches.push_back(IndexCache::FileFor(m.PathOf(f)));
+      sideFiles.push_back(m.PathOf(f) + ".eve");
+    }
+    const std::string want = ColdAnswers(m, layout);
+    std::string got;
+    {
+      SCOPED_TRACE("cache, before the connect");
+      ColdAnswers(m, layout);
+      makeFifos(caches);
+      EXPECT_TRUE(korvelle::testing::EndsWithoutWaitingOnFifos(
+          [&] {
+            auto vk = NewVaultkeeper();
+            if (vk->ConnectMedia(0) == S_OK) got = Answers(vk.Get(), m, layout);
+          },
+          caches));
+      EXPECT_EQ(got, want);
+    }
+    {
+      SCOPED_TRACE("cache, between the connect and the first lookup");
+      ColdAnswers(m, layout);
+      auto vk = NewVaultkeeper();
+      ASSERT_EQ(vk->ConnectMedia(0), S_OK);
+      makeFifos(caches);
+      got.clear();
+      EXPECT_TRUE(korvelle::testing::EndsWithoutWaitingOnFifos(
+          [&] { got = Answers(vk.Get(), m, layout); }, caches));
+      EXPECT_EQ(got, want);
+    }
+    {
+      SCOPED_TRACE("side file");
+      for (const std::string& p : sideFiles) fs::remove(p);
+      const std::string withoutSideFiles = ColdAnswers(m, layout);
+      fs::remove_all(IndexCache::Folder());
+      makeFifos(sideFiles);
+      got.clear();
+      EXPECT_TRUE(korvelle::testing::EndsWithoutWaitingOnFifos(
+          [&] {
+            auto vk = NewVaultkeeper();
+            if (vk->ConnectMedia(0) == S_OK) got = Answers(vk.Get(), m, layout);
+          },
+          sideFiles));
+      EXPECT_EQ(got, withoutSideFiles);
+    }
   }
 }
 

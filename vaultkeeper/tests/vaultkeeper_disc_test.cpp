@@ -8,8 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <thread>
 
+#include "common/backup_record.h"
 #include "platform/named_event.h"
 #include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/tests/medium_fixture.h"
@@ -207,6 +209,15 @@ TEST(VaultkeeperDisc, CopyDoneStaysSetForAnOpenerAfterThePreparation) {
   }
 }
 
+// How many files of the disc the preparation has indexed (each is cached when done).
+int CachedFiles(const LargeDisc& disc) {
+  int n = 0;
+  for (const std::string& p : disc.paths) n += fs::exists(IndexCache::FileFor(p)) ? 1 : 0;
+  return n;
+}
+
+// "At once" is counted in files indexed after the stop was asked for, not in milliseconds (a
+// busy machine stretches those); the time bound only catches a hang.
 TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
   const LargeDisc& disc = Large();
   const Medium hdd = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "hdd");
@@ -229,16 +240,15 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
     ASSERT_EQ(vk->ConnectMedia(2), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_FALSE(copyDone->IsSet()) << "the medium is too small to meet a running preparation";
+    const int cachedBefore = CachedFiles(disc);
     const auto t0 = Clock::now();
     switch (c.how) {
       case Stop::Disconnect:
         EXPECT_EQ(vk->DisconnectMedia(), S_OK);
-        EXPECT_LT(MsSince(t0), 100.0);
         EXPECT_FALSE(vk->Published());
         break;
       case Stop::Release:
         vk = nullptr;
-        EXPECT_LT(MsSince(t0), 100.0);
         break;
       case Stop::ConnectDisc: {
         // Its own listing of the disc takes what it takes; the first preparation must not
@@ -259,6 +269,8 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
         break;
     }
     if (c.how == Stop::ConnectDisc) continue;
+    EXPECT_LT(MsSince(t0), 10000.0);
+    EXPECT_LT(CachedFiles(disc) - cachedBefore, 20) << "the preparation went on before it stopped";
     // Nothing of the cancelled preparation arrives later.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(copyDone->IsSet());
@@ -267,6 +279,49 @@ TEST(VaultkeeperDisc, DisconnectReleaseAndReconnectStopThePreparationAtOnce) {
       EXPECT_TRUE(!m || m->MediaIndex() == 0);
     }
   }
+}
+
+// The preparation's scan sees a cancel within a few hundred kilobytes however large the frames
+// are: on an optical drive the time to stop goes with the bytes read before the cancel is seen.
+TEST(VaultkeeperDisc, TheScanSeesACancelWithinAFewHundredKilobytes) {
+  // Short-layout frames of 32 KB on 8 channels: 1200 records, far fewer than a count of
+  // records between looks at the cancel would allow for.
+  constexpr std::uint32_t kPayload = 32u << 10;
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 1200; ++i) {
+    VideoHeader h;
+    h.Head.RecordTag = MakeRecordTag(RecordKind::VideoFrame, i % 8);
+    h.Head.PayloadLength = kPayload;
+    h.RecordTime = 1710403200 + i / 200;
+    h.TickMs = static_cast<std::uint32_t>(1000 + i / 8 * 40);
+    h.Flags.FrameKind = i % 200 < 8 ? 1 : 2;
+    h.Flags.VolIndicator = 1;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + ShortLayout::VideoRecordLength(kPayload), 0x33);
+    ShortLayout::StoreVideoHeader(h, std::span<std::uint8_t, 48>(bytes.data() + at, 48));
+  }
+  // The cancel comes from a disconnect while the scan is a quarter through.
+  class CancelledSource final : public ByteSource {
+   public:
+    CancelledSource(std::span<const std::uint8_t> bytes, std::atomic<bool>* cancel)
+        : inner_(bytes), cancel_(cancel), cancelAt_(bytes.size() / 4) {}
+    std::uint64_t Size() const override { return inner_.Size(); }
+    const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+      if (offset >= cancelAt_) cancel_->store(true);
+      furthest_ = std::max<std::uint64_t>(furthest_, offset + n);
+      return inner_.Window(offset, n);
+    }
+    std::uint64_t ReadAfterCancel() const { return furthest_ - cancelAt_; }
+
+   private:
+    MemorySource inner_;
+    std::atomic<bool>* cancel_;
+    std::uint64_t cancelAt_, furthest_ = 0;
+  };
+  std::atomic<bool> cancel{false};
+  CancelledSource source(bytes, &cancel);
+  RecordScanner::Scan(source, RecordLayout::Short, &cancel);
+  EXPECT_LT(source.ReadAfterCancel(), 1u << 20);
 }
 
 }  // namespace
