@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <ctime>
 
+#include <malloc.h>
+
 #include "common/ihourline.h"
 #include "common/itiledeck.h"
 #include "korvelle/about_dlg.h"
@@ -341,10 +343,12 @@ void CKorvelleDlg::OnCommand(int id) {
       break;
     case kCmdConnect:
       OnConnect();
+      ReturnFreedMemoryAfterDisconnect();
       break;
     case kCmdFile: {
       BusyPointer busy;
       handlers_->OnCommand(id);
+      ReturnFreedMemoryAfterDisconnect();
       break;
     }
     default:
@@ -384,6 +388,14 @@ void CKorvelleDlg::OnConnect() {
     ShowNothingConnected();
   }
   EnableButton(kCmdConnect, true);
+}
+
+void CKorvelleDlg::ReturnFreedMemoryAfterDisconnect() {
+  // A disconnect has just freed the medium's graph, decoders, pictures and indexes. The
+  // streaming, decoding and indexing threads each allocated from a C heap arena of their own,
+  // and the arenas keep what was freed (scattered, so little of it is trimmed on its own):
+  // over many connects the process would grow by the arenas' peaks, not by what it holds.
+  if (!controller_->Connected()) malloc_trim(0);
 }
 
 void CKorvelleDlg::ShowNothingConnected() {

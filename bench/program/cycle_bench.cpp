@@ -5,7 +5,9 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" cycle_bench [cycles, default 1000]
 //                                                     [ms of play per cycle, default 300]
+//                                                     [cycles between reports, default 100]
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -28,21 +31,41 @@ namespace {
 
 using namespace korvelle;
 
-long RssKb() {
+// A field of /proc/self/status, as a number (kB for the sizes).
+long StatusField(const char* name) {
   std::ifstream status("/proc/self/status");
+  const std::string key = std::string(name) + ":";
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
   }
   return 0;
+}
+
+long RssKb() { return StatusField("VmRSS"); }
+
+// The C heap's arenas (one per thread that allocated at once, up to glibc's limit).
+int Arenas() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return 0;
+  malloc_info(0, out);
+  std::fclose(out);
+  int arenas = 0;
+  for (const char* p = text; (p = std::strstr(p, "<heap nr=")); ++p) ++arenas;
+  std::free(text);
+  return arenas;
 }
 
 void Report(int cycle, long firstKb) {
   const struct mallinfo2 heap = mallinfo2();
   const long rss = RssKb();
-  std::printf("%5d  RSS %8.1f MB (%+7.1f)  heap in use %7.1f MB  heap held %7.1f MB\n", cycle,
-              rss / 1024.0, (rss - firstKb) / 1024.0,
-              (heap.uordblks + heap.hblkhd) / 1048576.0, (heap.arena + heap.hblkhd) / 1048576.0);
+  std::printf("%5d  RSS %7.1f MB (%+6.1f)  heap in use %6.1f MB, held %6.1f MB  "
+              "threads %3ld  arenas %2d\n",
+              cycle, rss / 1024.0, (rss - firstKb) / 1024.0,
+              (heap.uordblks + heap.hblkhd) / 1048576.0, (heap.arena + heap.hblkhd) / 1048576.0,
+              StatusField("Threads"), Arenas());
   std::fflush(stdout);
 }
 
@@ -53,6 +76,7 @@ void Click(CKorvelleDlg& w, int id) { QTest::mouseClick(w.Button(id), Qt::LeftBu
 int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const int playMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 300;
+  const int every = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
   testing::TempDir();  // a private registry, namespace and cache for this run
   setenv("QT_QPA_PLATFORM", "xcb", 0);
   QApplication app(argc, argv);
@@ -84,7 +108,7 @@ int main(int argc, char** argv) {
     const long firstKb = RssKb();
     long after50 = 0, least = 0, most = 0;
     for (int cycle = 0; cycle <= cycles; ++cycle) {
-      if (cycle % 100 == 0) Report(cycle, firstKb);
+      if (cycle % every == 0 || cycle == cycles) Report(cycle, firstKb);
       if (cycle >= 50) {
         const long rss = RssKb();
         if (cycle == 50) after50 = least = most = rss;
@@ -107,6 +131,7 @@ int main(int argc, char** argv) {
       Click(w, app::kCmdConnect);
       if (w.Controller().Connected()) ++failures;
     }
+    if (std::getenv("CYCLE_BENCH_EXIT_NOW")) _exit(0);
     std::printf("after cycle 50: RSS from %.1f MB, range %.1f MB (goal: at most 5 MB); "
                 "%d failed steps\n",
                 after50 / 1024.0, (most - least) / 1024.0, failures);
