@@ -1,13 +1,14 @@
 // The program's memory over connect, pick a day, Play, Stop, disconnect cycles: the main window
 // with the build's components (found by class id) over the demo medium, driven by clicks as a
-// user drives it. Prints the process's RSS and the C heap's use before the first cycle and
-// after every 100th; the goal is a flat line after the first 50 cycles (within 5 MB).
+// user drives it. Prints the process's RSS before the first cycle and after every 100th, with
+// the C heap's memory in use and held by its arenas (real retention grows the first, memory
+// kept in the arenas only the second), the threads and the arenas. The goal: RSS flat within
+// 5 MB from cycle 50 on (the range is taken over every cycle).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" cycle_bench [cycles, default 1000]
 //                                                     [ms of play per cycle, default 300]
 //                                                     [cycles between reports, default 100]
 #include <malloc.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -131,7 +132,6 @@ int main(int argc, char** argv) {
       Click(w, app::kCmdConnect);
       if (w.Controller().Connected()) ++failures;
     }
-    if (std::getenv("CYCLE_BENCH_EXIT_NOW")) _exit(0);
     std::printf("after cycle 50: RSS from %.1f MB, range %.1f MB (goal: at most 5 MB); "
                 "%d failed steps\n",
                 after50 / 1024.0, (most - least) / 1024.0, failures);
