@@ -11,8 +11,6 @@
 #include <QWindow>
 #include <ctime>
 
-#include <malloc.h>
-
 #include "common/ihourline.h"
 #include "common/itiledeck.h"
 #include "korvelle/about_dlg.h"
@@ -20,6 +18,7 @@
 #include "korvelle/control_ids.h"
 #include "korvelle/readout_format.h"
 #include "korvelle/korvelle_bitmaps.h"
+#include "korvelle/process_heap.h"
 #include "korvelle/resource_ids.h"
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
@@ -391,11 +390,7 @@ void CKorvelleDlg::OnConnect() {
 }
 
 void CKorvelleDlg::ReturnFreedMemoryAfterDisconnect() {
-  // A disconnect has just freed the medium's graph, decoders, pictures and indexes. The
-  // streaming, decoding and indexing threads each allocated from a C heap arena of their own,
-  // and the arenas keep what was freed (scattered, so little of it is trimmed on its own):
-  // over many connects the process would grow by the arenas' peaks, not by what it holds.
-  if (!controller_->Connected()) malloc_trim(0);
+  if (!controller_->Connected()) app::ReturnFreedHeap();
 }
 
 void CKorvelleDlg::ShowNothingConnected() {

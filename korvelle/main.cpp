@@ -2,10 +2,12 @@
 #include <QApplication>
 
 #include "korvelle/korvelle_dlg.h"
+#include "korvelle/process_heap.h"
 #include "platform/media_element.h"
 #include "platform/single_instance_lock.h"
 
 int main(int argc, char** argv) {
+  korvelle::app::LimitHeapArenas();
   // A second start ends at once, silently, before it touches the display.
   auto instance = korvelle::SingleInstanceLock::TryAcquire("Velmora DVR Korvelle 1.0");
   if (!instance) return 0;

@@ -23,6 +23,7 @@
 #include "korvelle/control_ids.h"
 #include "korvelle/korvelle_dlg.h"
 #include "korvelle/playback_controller.h"
+#include "korvelle/process_heap.h"
 #include "platform/media_element.h"
 #include "platform/registry.h"
 #include "platform/testing/test_environment.h"
@@ -75,6 +76,7 @@ void Click(CKorvelleDlg& w, int id) { QTest::mouseClick(w.Button(id), Qt::LeftBu
 }  // namespace
 
 int main(int argc, char** argv) {
+  app::LimitHeapArenas();  // as the program's main does
   const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
   const int playMs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 300;
   const int every = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
