@@ -5,14 +5,34 @@ if(KORVELLE_WERROR)
   list(APPEND KORVELLE_WARNINGS -Werror)
 endif()
 
+set(KORVELLE_SANITIZER_COMPILE_OPTIONS)
+set(KORVELLE_SANITIZER_LINK_OPTIONS)
 if(KORVELLE_ASAN)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(KORVELLE_SANITIZER_COMPILE_OPTIONS
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(KORVELLE_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
 endif()
 if(KORVELLE_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
+  set(KORVELLE_SANITIZER_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer)
+  set(KORVELLE_SANITIZER_LINK_OPTIONS -fsanitize=thread)
 endif()
+add_compile_options(${KORVELLE_SANITIZER_COMPILE_OPTIONS})
+add_link_options(${KORVELLE_SANITIZER_LINK_OPTIONS})
+
+# korvelle_build_tool(<target>): a tool that runs during the build is built without the
+# sanitizers, so that reports from the libraries it uses (Qt's painting threads under
+# ThreadSanitizer, their one-time allocations under LeakSanitizer) cannot stop the build.
+# It must not link our sanitized libraries. (kvregsvr stays sanitized: it loads the
+# sanitized components.)
+function(korvelle_build_tool target)
+  foreach(kind COMPILE LINK)
+    get_target_property(options ${target} ${kind}_OPTIONS)
+    if(options AND KORVELLE_SANITIZER_${kind}_OPTIONS)
+      list(REMOVE_ITEM options ${KORVELLE_SANITIZER_${kind}_OPTIONS})
+      set_property(TARGET ${target} PROPERTY ${kind}_OPTIONS "${options}")
+    endif()
+  endforeach()
+endfunction()
 
 # Where the build registers its components (the build tree's class registry).
 set(KORVELLE_CLASSES_FILE ${CMAKE_BINARY_DIR}/lib/korvelle-classes.ini)

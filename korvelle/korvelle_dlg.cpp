@@ -18,6 +18,7 @@
 #include "korvelle/control_ids.h"
 #include "korvelle/readout_format.h"
 #include "korvelle/korvelle_bitmaps.h"
+#include "korvelle/process_heap.h"
 #include "korvelle/resource_ids.h"
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
@@ -341,10 +342,12 @@ void CKorvelleDlg::OnCommand(int id) {
       break;
     case kCmdConnect:
       OnConnect();
+      ReturnFreedMemoryAfterDisconnect();
       break;
     case kCmdFile: {
       BusyPointer busy;
       handlers_->OnCommand(id);
+      ReturnFreedMemoryAfterDisconnect();
       break;
     }
     default:
@@ -386,6 +389,10 @@ void CKorvelleDlg::OnConnect() {
     ShowNothingConnected();
   }
   EnableButton(kCmdConnect, true);
+}
+
+void CKorvelleDlg::ReturnFreedMemoryAfterDisconnect() {
+  if (!controller_->Connected()) app::ReturnFreedHeap();
 }
 
 void CKorvelleDlg::ShowNothingConnected() {

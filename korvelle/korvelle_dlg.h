@@ -110,6 +110,7 @@ class CKorvelleDlg : public QWidget, public app::IMainWindowView {
   CKorvelleDlg(bool createServer, ComPtr<IVaultkeeper> server);
   void CreateHostedControls();
   void ShowNothingConnected();
+  void ReturnFreedMemoryAfterDisconnect();
   void PlaceHostedControls();
   void ApplySkinTable();
   void CreateReadOuts();

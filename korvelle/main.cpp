@@ -4,10 +4,12 @@
 #include <string>
 
 #include "korvelle/korvelle_dlg.h"
+#include "korvelle/process_heap.h"
 #include "platform/media_element.h"
 #include "platform/single_instance_lock.h"
 
 int main(int argc, char** argv) {
+  korvelle::app::LimitHeapArenas();
   // A second start ends at once, silently, before it touches the display. A lock that cannot
   // be made at all says nothing about another instance: the program runs without the guard.
   std::string lockError;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's picture: runs the program's full run (connect the generated medium,
-# pick a day, Play) under Xvfb and saves the window as docs/korvelle.png.
+# pick a day, Play) under Xvfb and saves the window as docs/korvelle.png. For the picture the
+# test adds the rest of a day of recordings to its medium, so that the timeline shows them
+# (generating it takes a minute or two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh

@@ -367,10 +367,47 @@ QRect PictureRect(const QImage& image) {
   return box;
 }
 
+// The rest of a day for the README's picture, so that its timeline shows recordings: eight
+// channels recording on and off from 08:01 until 20:00 (one picture a second, no sound,
+// every recording type), after the 30-second file the test plays.
+void AddTheRestOfTheDay(const std::string& folder) {
+  mg::FileSpec day;
+  day.startTime = kStart + 60;
+  day.seconds = 12 * 3600 - 60;
+  day.blockSeconds = 60;
+  const char* types = "NMAPSV";
+  for (int ch = 0; ch < 8; ++ch) {
+    mg::ChannelSpec c;
+    c.channel = ch;
+    c.fps = 1;
+    c.audio = false;
+    // From a channel's own first minute, recordings of 10 to 70 minutes with gaps of 20 to
+    // 90 minutes between them.
+    c.fromSecond = (ch * 37 % 100) * 60;
+    int at = c.fromSecond;
+    while (at < day.seconds) {
+      const int recording = (10 + (at / 60 + ch * 13) % 61) * 60;
+      const int gap = (20 + (at / 60 * 7 + ch * 11) % 71) * 60;
+      if (at + recording >= day.seconds) break;
+      c.gaps.push_back({at + recording, std::min(gap, day.seconds - at - recording)});
+      at += recording + gap;
+    }
+    for (std::size_t i = 0; i <= c.gaps.size(); ++i) c.typeLetters += types[(ch + i) % 6];
+    day.channels.push_back(c);
+  }
+  mg::MediumSpec spec;
+  spec.layout = mg::Layout::Long;
+  spec.files = {day};
+  std::string error;
+  EXPECT_TRUE(mg::GenerateMedium(spec, folder, nullptr, &error)) << error;
+}
+
 // Connect, pick the day on the calendar, Play: the screen shows the selected channel at the
 // time bar's second, read back from the picture's burned-in identity.
 TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
+  const char* screenshot = std::getenv("KORVELLE_SCREENSHOT");
   const std::string medium = MakeMedium("run", mg::Layout::Long);
+  if (screenshot && *screenshot) AddTheRestOfTheDay(medium);
   Registry::SetString(Hive::CurrentUser, kMediaKey, "ExternalHdd", medium);
   StartWindow();
   CKorvelleDlg& w = *window_;
@@ -410,7 +447,7 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
       << "frame at " << identity->recordTime << ", time bar at " << timeBar;
 
   // scripts/screenshot.sh: the whole window as the README shows it (a 256-colour PNG).
-  if (const char* out = std::getenv("KORVELLE_SCREENSHOT"); out && *out) {
+  if (const char* out = screenshot; out && *out) {
     const QPoint corner = w.mapToGlobal(QPoint(0, 0));
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, corner.x(), corner.y(), w.width(), w.height())
