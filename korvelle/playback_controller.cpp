@@ -388,19 +388,38 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
 }
 
 bool CPlaybackController::ContinueAfterEnd() {
-  if (playState_ != kPlay && playState_ != kFastForward) return false;
+  if (!IsRunningMode(playState_)) return false;
   // The day's last recording has played out.
   if (daysEndSecond_ >= 0) return false;
-  if (playLoopDepth_ > 0) return true;  // the loop under us goes on by itself
-  const int state = playState_;
+  // Forward, the loop under us goes on by itself; backward, an end met inside it stops, as
+  // before the backward continuation existed.
+  if (playLoopDepth_ > 0) return IsForward(playState_);
   DepthGuard depth(playLoopDepth_);
-  // The file just played to its end. The bar follows the frames only twice a second, so it
-  // may stand a second or two before that end: a second it names may still lie in that file,
-  // and playing it would show its frames again.
+  // The file just played to its end (backward: to its first frame). The bar follows the
+  // frames only twice a second, so it may stand a second or two short of that end: a second
+  // it names may still lie in that file, and playing it would show its frames again.
   const int shown = LowestChannel(visibleGroup_);
   const std::string ended = PathOfChannel(fileData_, shown);
-  TimeOfDay p{0, 0, 0};
-  hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
+  TimeOfDay bar{0, 0, 0};
+  hourline_->GetTimeBarPosition(&bar.hour, &bar.minute, &bar.second);
+  return IsForward(playState_) ? PlayOnForward(bar, shown, ended)
+                               : PlayOnBackward(bar, shown, ended);
+}
+
+bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std::string& ended,
+                                              HRESULT* hr) {
+  *hr = S_FALSE;
+  std::string data = client_.GetFileData(p.hour, p.minute, p.second);
+  if (!ended.empty() && ended != "null" && PathOfChannel(data, shown) == ended) return false;
+  const int state = playState_;
+  PutFileData(data);
+  tiledeck_->put_PlaybackMode(state);
+  *hr = tiledeck_->Play();
+  return *hr == S_OK || playState_ != state;
+}
+
+bool CPlaybackController::PlayOnForward(TimeOfDay p, int shown, const std::string& ended) {
+  const int state = playState_;
   SecondOn(p);
   // Each pass moves on to a later start, so the passes end with the day's recordings. Where
   // the shown channel has nothing, the next start is asked for rather than second after
@@ -411,16 +430,9 @@ bool CPlaybackController::ContinueAfterEnd() {
     if (playState_ != state) return true;
     std::int32_t valid = 0;
     hourline_->IsTimeBarPositionValid(0, &valid);
-    if (valid) {
-      std::string data = client_.GetFileData(p.hour, p.minute, p.second);
-      if (ended.empty() || ended == "null" || PathOfChannel(data, shown) != ended) {
-        PutFileData(data);
-        tiledeck_->put_PlaybackMode(state);
-        const HRESULT hr = tiledeck_->Play();
-        if (hr == S_OK || playState_ != state) return true;
-        if (FAILED(hr)) return false;
-      }
-    }
+    HRESULT hr = S_FALSE;
+    if (valid && PlayAtIfAnotherFile(p, shown, ended, &hr)) return true;
+    if (FAILED(hr)) return false;
     TimeOfDay next{0, 0, 0};
     hourline_->GetNextStartPosition(&next.hour, &next.minute, &next.second);
     if (!next.IsPosition()) return false;
@@ -430,6 +442,34 @@ bool CPlaybackController::ContinueAfterEnd() {
       SecondOn(p);
     } else {
       p = next;
+    }
+  }
+}
+
+bool CPlaybackController::PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended) {
+  const int state = playState_;
+  // Each pass tries the second before the bar, then moves the bar back to the latest end
+  // before it (an end is a second past the recording's last frame, so the second before it
+  // is that recording's last), until the day's first start stops.
+  for (;;) {
+    TimeOfDay end{0, 0, 0};
+    hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
+    TimeOfDay p = bar;
+    SecondBack(p);
+    if (p.hour < 0) return false;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the first start stops here
+    if (playState_ != state) return true;
+    std::int32_t valid = 0;
+    hourline_->IsTimeBarPositionValid(1, &valid);
+    HRESULT hr = S_FALSE;
+    if (valid && PlayAtIfAnotherFile(p, shown, ended, &hr)) return true;
+    if (FAILED(hr) || !end.IsPosition()) return false;
+    if (Seconds(end) < Seconds(p)) {
+      hourline_->SetTimeBarPosition(end.hour, end.minute, end.second);
+      if (playState_ != state) return true;
+      bar = end;
+    } else {
+      bar = p;
     }
   }
 }

@@ -192,9 +192,10 @@ TEST_F(ContinuationTest, BoundaryInsideThePlayLoopIsLeftToTheLoop) {
   EXPECT_EQ(h.controller.PlayState(), kReversePlay);
 }
 
-// The viewer's end of stream in forward play: the end of one backup file. Play goes on from
-// the next second, else from the first second of the next recording, never in the file that
-// ended; at the day's last end it stops.
+// The viewer's end of stream: the end of one backup file (backward: its start). Play goes on
+// from the next second, else from the first second of the next recording (backward: the
+// second before, else the previous recording's last second), never in the file that ended;
+// at the day's last end (first start) it stops.
 struct EndCase {
   const char* name;
   int command;
@@ -248,8 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Asked({"9, 5, 0"}), kPlay},
         // The day's last end.
         EndCase{"AtTheLastEnd", kCmdPlay, At(9, 5, 5), At(9, 10, 1), Asked({}), kStopped},
-        // Backward the end of stream stops.
-        EndCase{"Reverse", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20), Asked({}), kStopped}),
+        // Backward: b.dvr's first frame; a.dvr's last second, not b.dvr's first again.
+        EndCase{"ReverseIntoThePreviousFile", kCmdReversePlay, At(9, 0, 40), At(9, 0, 31),
+                Asked({"9, 0, 30", "9, 0, 29"}), kReversePlay},
+        EndCase{"FastBackwardIntoThePreviousFile", kCmdFastBackward, At(9, 0, 40), At(9, 0, 31),
+                Asked({"9, 0, 30", "9, 0, 29"}), kFastBackward},
+        // Backward in the day's first file: its first start stops.
+        EndCase{"ReverseToTheDaysFirstStart", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20),
+                Asked({"9, 0, 19"}), kStopped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Channel 1 records on for hours after channel 0's file ends: the continuation finds channel
