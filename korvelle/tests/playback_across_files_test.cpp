@@ -30,16 +30,17 @@ std::int64_t At(int hh, int mm, int ss) {
   return timegm(&tm);
 }
 
-// The recordings of the 15th of March 2024, channel 0: one backup file each, back to back,
-// of 352 x 240, 352 x 288 and 720 x 576, the last to the day's last second (the timeline's
-// end of a day's recording is the day's last second, not the one past it).
+// The recordings of the 15th of March 2024, channel 0: one backup file each, of 352 x 240,
+// 352 x 288 and 720 x 576; two seconds without a recording before the second, the third right
+// after it and to the day's last second (the timeline's end of a day's recording is then the
+// day's last second, not the one past it).
 struct Recording {
   std::int64_t start;
   int code;
 };
 const std::vector<Recording>& Recordings() {
   static const std::vector<Recording> r = {
-      {At(23, 59, 51), 0}, {At(23, 59, 54), 3}, {At(23, 59, 57), 5}};
+      {At(23, 59, 49), 0}, {At(23, 59, 54), 3}, {At(23, 59, 57), 5}};
   return r;
 }
 
