@@ -19,8 +19,8 @@ class CButtonHandlers {
 
   // Command 248 and the stop request.
   void OnStop();
-  // The viewer's end of stream: forward play goes on with the next recording, anything else
-  // stops.
+  // The viewer's end of stream: play, reverse and fast play go on with the next (backward:
+  // the previous) recording, anything else stops.
   void OnEndOfStream();
   void OnPlay(int type);      // 1 play, 2 reverse play, 3 fast forward, 4 fast backward
   void OnStep(int type);      // 5 step forward, 6 step backward, 7 go to last, 8 go to first

@@ -35,7 +35,10 @@ void CHourlineEventSink::StepPlay(int nHour, int nMin, int nSec) {
 void CHourlineEventSink::BoundaryPosition(int nState) { controller_.ContinueAtBoundary(nState); }
 
 void CHourlineEventSink::EndPosition(int nState) {
-  if (nState != 0) view_.SendCommand(kCmdStop);
+  if (nState == 0) return;
+  // Forward play shows the day's last second out before it stops.
+  if (nState == 2 && controller_.PlaysOnToTheDaysEnd()) return;
+  view_.SendCommand(kCmdStop);
 }
 
 }  // namespace korvelle::app

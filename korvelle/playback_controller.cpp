@@ -1,6 +1,7 @@
 #include "korvelle/playback_controller.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -45,6 +46,32 @@ void SecondBack(TimeOfDay& t) {
 }
 
 int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
+
+// The lowest channel of a channel mask; -1 for none.
+int LowestChannel(std::uint32_t mask) {
+  for (int c = 0; c < 32; ++c) {
+    if (mask & (1u << c)) return c;
+  }
+  return -1;
+}
+
+// The path that a file data string gives for a channel (records of channel, path and time,
+// each field closed by 0x1E); empty when it names none.
+std::string PathOfChannel(const std::string& fileData, int channel) {
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t channelEnd = fileData.find('\x1e', at);
+    if (channelEnd == std::string::npos) return {};
+    const std::size_t pathEnd = fileData.find('\x1e', channelEnd + 1);
+    if (pathEnd == std::string::npos) return {};
+    const std::size_t timeEnd = fileData.find('\x1e', pathEnd + 1);
+    if (std::atoi(fileData.substr(at, channelEnd - at).c_str()) == channel) {
+      return fileData.substr(channelEnd + 1, pathEnd - channelEnd - 1);
+    }
+    if (timeEnd == std::string::npos) return {};
+    at = timeEnd + 1;
+  }
+}
 
 // Keeps a counter raised for as long as it lives.
 class DepthGuard {
@@ -104,9 +131,8 @@ bool CPlaybackController::ToggleConnection(int mediaIndex) {
     SelectChannel(channel);
     tiledeck_->Connect();
     tiledeck_->put_DvrType(dvrType_);
-    std::uint32_t group = 0;
-    tiledeck_->get_VisibleChannelGroup(&group);
-    hourline_->put_VisibleChannelGroup(group);
+    tiledeck_->get_VisibleChannelGroup(&visibleGroup_);
+    hourline_->put_VisibleChannelGroup(visibleGroup_);
     std::int32_t year = 0;
     std::int32_t month = 0;
     if (recordDate > 0) {
@@ -139,9 +165,8 @@ void CPlaybackController::NextChannels() {
 
 void CPlaybackController::ReloadDay() {
   if (!Connected()) return;
-  std::uint32_t group = 0;
-  tiledeck_->get_VisibleChannelGroup(&group);
-  hourline_->put_VisibleChannelGroup(group);
+  tiledeck_->get_VisibleChannelGroup(&visibleGroup_);
+  hourline_->put_VisibleChannelGroup(visibleGroup_);
   std::int32_t day = 0;
   daygrid_->get_CurrentDay(&day);
   if (day == 0) {
@@ -235,6 +260,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       break;
   }
   if (!p.IsPosition()) return kNoPosition;
+  daysEndSecond_ = -1;
   playState_ = type;
   hourline_->put_PlaybackMode(type);
   return p;
@@ -250,7 +276,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
     hourline_->EnableControl(1);
   }
   for (;;) {
-    tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+    PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
     tiledeck_->put_PlaybackMode(playState_);
     hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
     if (playState_ == kStopped) return false;
@@ -261,7 +287,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
     if (hr == S_OK) return true;
     if (FAILED(hr)) {
       // A viewer that cannot play will not play a second later either.
-      StopPlayback();
+      SendStop();
       return false;
     }
     if (playState_ == kStopped) return false;
@@ -286,6 +312,7 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   playState_ = kStopped;
+  daysEndSecond_ = -1;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -355,7 +382,7 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
     return;
   }
   const int state = playState_;
-  tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
+  PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
   tiledeck_->put_PlaybackMode(state);
   const HRESULT hr = tiledeck_->Play();
   if (hr == S_OK || playState_ != state) return;
@@ -368,13 +395,38 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
 }
 
 bool CPlaybackController::ContinueAfterEnd() {
-  if (playState_ != kPlay && playState_ != kFastForward) return false;
-  if (playLoopDepth_ > 0) return true;  // the loop under us goes on by itself
-  const int state = playState_;
+  if (!IsRunningMode(playState_)) return false;
+  // The day's last recording has played out.
+  if (daysEndSecond_ >= 0) return false;
+  // Forward, the loop under us goes on by itself; backward, an end met inside it stops, as
+  // before the backward continuation existed.
+  if (playLoopDepth_ > 0) return IsForward(playState_);
   DepthGuard depth(playLoopDepth_);
-  // The bar follows the frames' seconds, so it stands on the last second played.
-  TimeOfDay p{0, 0, 0};
-  hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
+  // The file just played to its end (backward: to its first frame). The bar follows the
+  // frames only twice a second, so it may stand a second or two short of that end: a second
+  // it names may still lie in that file, and playing it would show its frames again.
+  const int shown = LowestChannel(visibleGroup_);
+  const std::string ended = PathOfChannel(fileData_, shown);
+  TimeOfDay bar{0, 0, 0};
+  hourline_->GetTimeBarPosition(&bar.hour, &bar.minute, &bar.second);
+  return IsForward(playState_) ? PlayOnForward(bar, shown, ended)
+                               : PlayOnBackward(bar, shown, ended);
+}
+
+bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std::string& ended,
+                                              HRESULT* hr) {
+  *hr = S_FALSE;
+  std::string data = client_.GetFileData(p.hour, p.minute, p.second);
+  if (!ended.empty() && ended != "null" && PathOfChannel(data, shown) == ended) return false;
+  const int state = playState_;
+  PutFileData(data);
+  tiledeck_->put_PlaybackMode(state);
+  *hr = tiledeck_->Play();
+  return *hr == S_OK || playState_ != state;
+}
+
+bool CPlaybackController::PlayOnForward(TimeOfDay p, int shown, const std::string& ended) {
+  const int state = playState_;
   SecondOn(p);
   // Each pass moves on to a later start, so the passes end with the day's recordings. Where
   // the shown channel has nothing, the next start is asked for rather than second after
@@ -385,22 +437,64 @@ bool CPlaybackController::ContinueAfterEnd() {
     if (playState_ != state) return true;
     std::int32_t valid = 0;
     hourline_->IsTimeBarPositionValid(0, &valid);
-    if (valid) {
-      tiledeck_->put_FileData(client_.GetFileData(p.hour, p.minute, p.second));
-      tiledeck_->put_PlaybackMode(state);
-      const HRESULT hr = tiledeck_->Play();
-      if (hr == S_OK || playState_ != state) return true;
-      if (FAILED(hr)) return false;
-    }
+    HRESULT hr = S_FALSE;
+    if (valid && PlayAtIfAnotherFile(p, shown, ended, &hr)) return true;
+    if (FAILED(hr)) return false;
     TimeOfDay next{0, 0, 0};
     hourline_->GetNextStartPosition(&next.hour, &next.minute, &next.second);
     if (!next.IsPosition()) return false;
+    // The timeline answers a second into the recording; it plays from its first frame.
+    SecondBack(next);
     if (Seconds(next) <= Seconds(p)) {
       SecondOn(p);
     } else {
       p = next;
     }
   }
+}
+
+bool CPlaybackController::PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended) {
+  const int state = playState_;
+  // Each pass tries the second before the bar, then moves the bar back to the latest end
+  // before it (an end is a second past the recording's last frame, so the second before it
+  // is that recording's last), until the day's first start stops.
+  for (;;) {
+    TimeOfDay end{0, 0, 0};
+    hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
+    TimeOfDay p = bar;
+    SecondBack(p);
+    if (p.hour < 0) return false;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the first start stops here
+    if (playState_ != state) return true;
+    std::int32_t valid = 0;
+    hourline_->IsTimeBarPositionValid(1, &valid);
+    HRESULT hr = S_FALSE;
+    if (valid && PlayAtIfAnotherFile(p, shown, ended, &hr)) return true;
+    if (FAILED(hr) || !end.IsPosition()) return false;
+    if (Seconds(end) < Seconds(p)) {
+      hourline_->SetTimeBarPosition(end.hour, end.minute, end.second);
+      if (playState_ != state) return true;
+      bar = end;
+    } else {
+      bar = p;
+    }
+  }
+}
+
+bool CPlaybackController::PlaysOnToTheDaysEnd() {
+  if (playState_ != kPlay && playState_ != kFastForward) return false;
+  // A bar move of the play sequence itself: there is nothing to play there.
+  if (playLoopDepth_ > 0) return false;
+  // The bar follows the frames that the source reads, a frame or so ahead of the screen:
+  // the last second has only begun. It has been shown once the bar moves on to a later
+  // second (or at the viewer's end of stream).
+  TimeOfDay bar{0, 0, 0};
+  hourline_->GetTimeBarPosition(&bar.hour, &bar.minute, &bar.second);
+  if (daysEndSecond_ < 0) {
+    daysEndSecond_ = Seconds(bar);
+    return true;
+  }
+  return Seconds(bar) <= daysEndSecond_;
 }
 
 int CPlaybackController::VideoPropertyIncrement(int property, int increment) {
@@ -428,6 +522,19 @@ int CPlaybackController::Print() {
 int CPlaybackController::Save() {
   if (tiledeck_) tiledeck_->Save();
   return 1;
+}
+
+void CPlaybackController::PutFileData(const std::string& fileData) {
+  fileData_ = fileData;
+  tiledeck_->put_FileData(fileData);
+}
+
+void CPlaybackController::SendStop() {
+  if (owner_) {
+    owner_->SendCommand(kCmdStop);
+  } else {
+    StopPlayback();
+  }
 }
 
 }  // namespace korvelle::app

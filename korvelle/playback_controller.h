@@ -8,6 +8,7 @@
 // call back into the controller, so every operation tolerates being re-entered: the play
 // loop re-reads the play state after moving the time bar and after Play.
 #include <cstdint>
+#include <string>
 
 #include "common/idaygrid.h"
 #include "common/ihourline.h"
@@ -73,10 +74,16 @@ class CPlaybackController {
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);
-  // After the viewer's end of stream in forward play (the end of a backup file): plays on
-  // from the second after the time bar, else from the next start of a recording, once per
-  // position. False when there is nothing to play on to and the caller should stop.
+  // After the viewer's end of stream in play states 1 to 4 (the end of a backup file, or its
+  // start going backward): plays on from the second after the time bar, else from the first
+  // frame of the next recording (backward: from the second before the bar, else the last
+  // second of the previous recording), never in the file that just ended. False when there
+  // is nothing to play on to and the caller should stop.
   bool ContinueAfterEnd();
+  // The timeline's day's last end (EndPosition 2). True while forward play should show that
+  // last second out (to the viewer's end of stream or a frame of a later second) before it
+  // stops; false when it stops now.
+  bool PlaysOnToTheDaysEnd();
   // The viewer's property steps; -1 when it has none, else 0 to 10.
   int VideoPropertyIncrement(int property, int increment);
   int AudioPropertyIncrement(int property, int increment);
@@ -98,6 +105,19 @@ class CPlaybackController {
   int dvrType_ = 0;
   int playState_ = kStopped;
   int playLoopDepth_ = 0;  // play loops and continuations on the stack
+  std::uint32_t visibleGroup_ = 0;  // the viewer's shown channel, as last read
+  std::string fileData_;            // what the viewer plays from, as last given
+  int daysEndSecond_ = -1;          // the bar's second at the day's last end, while it plays out
+
+  void PutFileData(const std::string& fileData);
+  // The continuation's passes after an end of stream, from the bar.
+  bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
+  bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
+  // Plays at a time unless the shown channel's file there is the one that ended; true when
+  // the viewer plays or play has ended meanwhile. `hr` is Play's answer (S_FALSE untried).
+  bool PlayAtIfAnotherFile(TimeOfDay p, int shown, const std::string& ended, HRESULT* hr);
+  // The stop command, so that the buttons follow; without a window, the stop itself.
+  void SendStop();
 };
 
 }  // namespace korvelle::app

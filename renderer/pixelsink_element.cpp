@@ -3,6 +3,7 @@
 #include <gst/video/gstvideosink.h>
 #include <gst/video/video.h>
 
+#include "common/presented_frame_query.h"
 #include "platform/media_element.h"
 #include "renderer/pixelsink_renderer.h"
 
@@ -37,6 +38,7 @@ korvelle::CPixelsinkRenderer* RendererOf(gpointer object) {
 void OnPadUnlinked(GstPad*, GstPad*, gpointer element) { RendererOf(element)->BreakConnect(); }
 
 gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
+  if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) RendererOf(sink)->BeginStream();
   if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
     return GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->event(sink, event);
   }
@@ -52,6 +54,17 @@ gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
   if (ok) RendererOf(sink)->ReceiveCaps(kept);
   gst_caps_unref(kept);
   return ok;
+}
+
+gboolean PixelsinkQuery(GstBaseSink* sink, GstQuery* query) {
+  if (korvelle::IsPresentedFrameQuery(query)) {
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    std::int32_t seconds = 0;
+    if (!RendererOf(sink)->LastPresented(&pts, &seconds)) return FALSE;
+    korvelle::SetPresentedFrame(query, pts, seconds);
+    return TRUE;
+  }
+  return GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->query(sink, query);
 }
 
 GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
@@ -95,6 +108,7 @@ static void gst_pixelsink_class_init(GstPixelsinkClass* klass) {
   gst_element_class_add_static_pad_template(element, &g_sinkTemplate);
   GstBaseSinkClass* base = GST_BASE_SINK_CLASS(klass);
   base->event = PixelsinkEvent;
+  base->query = PixelsinkQuery;
   // Preroll draws through OnReceiveFirstSample; the video sink's own preroll would draw
   // through show_frame as well.
   base->preroll = PixelsinkPreroll;

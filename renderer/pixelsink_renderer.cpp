@@ -171,8 +171,30 @@ HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
                      GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
                      GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0),
                      ImageFormat(GST_VIDEO_FRAME_FORMAT(frame)), &UnmapFrame, frame);
+  // The presenter draws only while ShowFrames is set, with the caption of CurrentTime.
+  PlaybackTimeBlock* block = PlaybackTimeView();
+  const bool shown = !block || ReadField(block->ShowFrames) != 0;
+  const std::int32_t seconds = block ? ReadField(block->CurrentTime) : 0;
   window_->DrawSample(image);
+  if (shown && GST_BUFFER_PTS_IS_VALID(buffer)) {
+    std::lock_guard presented(presentedLock_);
+    presentedPts_ = GST_BUFFER_PTS(buffer);
+    presentedSeconds_ = seconds;
+  }
   return S_OK;
+}
+
+void CPixelsinkRenderer::BeginStream() {
+  std::lock_guard presented(presentedLock_);
+  presentedPts_ = GST_CLOCK_TIME_NONE;
+}
+
+bool CPixelsinkRenderer::LastPresented(GstClockTime* pts, std::int32_t* seconds) {
+  std::lock_guard presented(presentedLock_);
+  if (!GST_CLOCK_TIME_IS_VALID(presentedPts_)) return false;
+  *pts = presentedPts_;
+  *seconds = presentedSeconds_;
+  return true;
 }
 
 HRESULT CPixelsinkRenderer::SetOverlayChannel(int channel) {

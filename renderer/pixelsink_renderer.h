@@ -7,6 +7,7 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,11 @@ class CPixelsinkRenderer {
   // True when `buffer` is the one drawn at preroll (and forgets it): no need to draw it again.
   bool TakePrerolled(GstBuffer* buffer);
   HRESULT DoRenderSample(GstBuffer* buffer);
+  // A new stream (run) begins: nothing of it has been presented yet.
+  void BeginStream();
+  // The sample presented last in this stream (its time stamp) and the recording second it
+  // was shown with; false when none.
+  bool LastPresented(GstClockTime* pts, std::int32_t* seconds);
 
   // IPixelsinkControl.
   HRESULT SetOverlayChannel(int channel);
@@ -64,6 +70,9 @@ class CPixelsinkRenderer {
   std::unique_ptr<CPixelsinkWindow> window_;
   std::mutex prerolledLock_;
   GstBuffer* prerolled_ = nullptr;  // a reference, so no other buffer can take its address
+  std::mutex presentedLock_;
+  GstClockTime presentedPts_ = GST_CLOCK_TIME_NONE;
+  std::int32_t presentedSeconds_ = 0;
 };
 
 }  // namespace korvelle

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/playback_time_block.h"
+#include "common/presented_frame_query.h"
 #include "platform/media_element.h"
 #include "source/record_time.h"
 #include "source/reelfeed_pin_support.h"
@@ -37,19 +38,23 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   deliveredAny_ = false;
   endAtOnce_ = false;
   completedAfterFrame_ = false;
-  playMode_ = reader_->GetPlaybackMode();
   runStart_ = givenTime_.load(std::memory_order_relaxed);
 
   PlaybackTimeBlock* block = PlaybackTimeView();
   // After a drag of the time bar a step shows the first frame at the time; otherwise it
   // goes on past the frame the last run ended on. A run that ended at its own size change
-  // before showing anything has not used its target up.
+  // before showing anything has not used its target up. A run that played (not a step) was
+  // stopped with the source a frame or so ahead of the screen: the step goes on past the
+  // frame on screen.
   if (block && ReadField(block->SeekFlag)) {
     stepTarget_ = 0;
   } else if (!repeatRun_) {
     stepTarget_ = milliseconds_;
+    int shown = 0;
+    if (playMode_ != 5 && PresentedMilliseconds(&shown)) stepTarget_ = shown;
   }
   repeatRun_ = false;
+  playMode_ = reader_->GetPlaybackMode();
   if (block) WriteField(block->SeekFlag, 0);
 
   if (!reader_->OpenFile()) {
@@ -81,6 +86,25 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   return S_OK;
 }
 
+bool CReelfeedVideoPin::PresentedMilliseconds(int* milliseconds) const {
+  if (handedOnCount_ == 0) return false;
+  GstQuery* query = NewPresentedFrameQuery();
+  GstClockTime pts = GST_CLOCK_TIME_NONE;
+  std::int32_t seconds = 0;
+  const bool answered = gst_pad_peer_query(pad_, query) && ParsePresentedFrame(query, &pts, &seconds);
+  gst_query_unref(query);
+  if (!answered) return false;
+  const std::size_t kept = std::min(handedOnCount_, kHandedOnKept);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const HandedOn& f = handedOn_[(handedOnCount_ - 1 - i) % kHandedOnKept];
+    if (f.pts == pts && f.seconds == seconds) {
+      *milliseconds = f.milliseconds;
+      return true;
+    }
+  }
+  return false;
+}
+
 HRESULT CReelfeedVideoPin::OnThreadDestroy() {
   std::lock_guard pin(pinLock_);
   reader_->Close();
@@ -95,6 +119,7 @@ void CReelfeedVideoPin::BeginLoop() {
   firstSample_ = true;
   passedOnce_ = false;
   streamTime_ = 0;
+  handedOnCount_ = 0;
   length_ = frameKind_ = milliseconds_ = delay_ = seconds_ = 0;
   formatWidth_ = reader_->GetWidth();
   formatHeight_ = reader_->GetHeight();
@@ -173,6 +198,7 @@ bool CReelfeedVideoPin::DeliverFrame() {
   const GstClockTime duration = static_cast<GstClockTime>(std::max(delay_, 0)) * GST_MSECOND;
   GST_BUFFER_PTS(buffer) = streamTime_;
   GST_BUFFER_DURATION(buffer) = duration;
+  handedOn_[handedOnCount_++ % kHandedOnKept] = {streamTime_, seconds_, milliseconds_};
   streamTime_ += duration;
   if (gst_pad_push(pad_, buffer) != GST_FLOW_OK) {
     gst_pad_push_event(pad_, gst_event_new_eos());

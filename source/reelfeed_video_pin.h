@@ -5,6 +5,7 @@
 // reaches its frame, and the task then waits for the run's end.
 #include <gst/gst.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -45,6 +46,9 @@ class CReelfeedVideoPin {
   void PictureSizeChange();
   // Hands the frame read last on; false when the loop must end.
   bool DeliverFrame();
+  // The milliseconds value of the frame the renderer presented last in the last loop, when
+  // it answers and the frame is one the loop handed on.
+  bool PresentedMilliseconds(int* milliseconds) const;
 
   CBackupStreamReader* reader_;
   GstElement* element_;
@@ -81,6 +85,16 @@ class CReelfeedVideoPin {
   // starts as that one did, with the same step target.
   bool repeatRun_ = false;
   std::atomic<std::int32_t> givenTime_{0};
+  // The last frames the loop handed on, newest last: the renderer names the one it
+  // presented by its time stamp and recording second.
+  struct HandedOn {
+    GstClockTime pts;
+    std::int32_t seconds;
+    int milliseconds;
+  };
+  static constexpr std::size_t kHandedOnKept = 16;
+  std::array<HandedOn, kHandedOnKept> handedOn_{};
+  std::size_t handedOnCount_ = 0;
 };
 
 }  // namespace korvelle

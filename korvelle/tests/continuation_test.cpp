@@ -139,6 +139,21 @@ TEST_F(ContinuationTest, NothingShownAtThePositionRetriesThenStops) {
   EXPECT_TRUE(h.view.Enabled(kCmdReversePlay));
 }
 
+// The retry's Play fails outright: play ends through the stop command, so the buttons take
+// the stopped look too.
+TEST_F(ContinuationTest, FailingPlayInTheRetryStopsWithTheStoppedLook) {
+  PlayThenFollow(kCmdReversePlay, At(9, 5, 5), At(9, 5, 1));
+  int plays = 0;
+  h.tiledeck->SetPlayAnswer([&] { return ++plays == 1 ? S_FALSE : E_FAIL; });
+  h.hourlineSink.BoundaryPosition(1);  // back to 9:01:20, e.dvr's end
+  EXPECT_EQ(plays, 2);
+  EXPECT_EQ(h.controller.PlayState(), kStopped);
+  EXPECT_FALSE(h.tiledeck->Playing());
+  EXPECT_FALSE(h.log.Only({"view.SendCommand(248)"}).empty());
+  EXPECT_TRUE(h.view.Enabled(kCmdReversePlay));
+  EXPECT_TRUE(h.view.ScrollerEnabled());
+}
+
 TEST_F(ContinuationTest, NothingHappensOutsideTheRunningModes) {
   for (int command : {kCmdStepForward, kCmdStop}) {
     h.hourlineCtrl->SetTimeBarPosition(9, 0, 5);
@@ -177,8 +192,10 @@ TEST_F(ContinuationTest, BoundaryInsideThePlayLoopIsLeftToTheLoop) {
   EXPECT_EQ(h.controller.PlayState(), kReversePlay);
 }
 
-// The viewer's end of stream in forward play: the end of one backup file. Play goes on from
-// the next second, else from the next start of a recording; at the day's last end it stops.
+// The viewer's end of stream: the end of one backup file (backward: its start). Play goes on
+// from the next second, else from the first second of the next recording (backward: the
+// second before, else the previous recording's last second), never in the file that ended;
+// at the day's last end (first start) it stops.
 struct EndCase {
   const char* name;
   int command;
@@ -217,17 +234,29 @@ INSTANTIATE_TEST_SUITE_P(
                 kPlay},
         EndCase{"FastForwardIntoTheNextFile", kCmdFastForward, At(9, 0, 25), At(9, 0, 29),
                 Asked({"9, 0, 30"}), kFastForward},
-        // b.dvr ends; channel 1 records on, channel 0 again from 9:01:00: from the next start
-        // (a second into it, as the timeline answers), not second by second.
+        // The bar, which follows the frames twice a second, stands two seconds before a.dvr's
+        // end: b.dvr's start, not a.dvr's last seconds again.
+        EndCase{"BarBehindTheFileEnd", kCmdPlay, At(9, 0, 25), At(9, 0, 27),
+                Asked({"9, 0, 28", "9, 0, 30"}), kPlay},
+        EndCase{"FastForwardBarBehindTheFileEnd", kCmdFastForward, At(9, 0, 25), At(9, 0, 27),
+                Asked({"9, 0, 28", "9, 0, 30"}), kFastForward},
+        // b.dvr ends; channel 1 records on, channel 0 again from 9:01:00: from that start,
+        // not second by second.
         EndCase{"OverTheShownChannelsGap", kCmdPlay, At(9, 0, 45), At(9, 0, 49),
-                Asked({"9, 0, 50", "9, 1, 1"}), kPlay},
+                Asked({"9, 0, 50", "9, 1, 0"}), kPlay},
         // e.dvr ends and no channel records until d.dvr.
         EndCase{"OverAGapOfEveryChannel", kCmdPlay, At(9, 1, 15), At(9, 1, 19),
-                Asked({"9, 5, 1"}), kPlay},
+                Asked({"9, 5, 0"}), kPlay},
         // The day's last end.
         EndCase{"AtTheLastEnd", kCmdPlay, At(9, 5, 5), At(9, 10, 1), Asked({}), kStopped},
-        // Backward the end of stream stops.
-        EndCase{"Reverse", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20), Asked({}), kStopped}),
+        // Backward: b.dvr's first frame; a.dvr's last second, not b.dvr's first again.
+        EndCase{"ReverseIntoThePreviousFile", kCmdReversePlay, At(9, 0, 40), At(9, 0, 31),
+                Asked({"9, 0, 30", "9, 0, 29"}), kReversePlay},
+        EndCase{"FastBackwardIntoThePreviousFile", kCmdFastBackward, At(9, 0, 40), At(9, 0, 31),
+                Asked({"9, 0, 30", "9, 0, 29"}), kFastBackward},
+        // Backward in the day's first file: its first start stops.
+        EndCase{"ReverseToTheDaysFirstStart", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20),
+                Asked({"9, 0, 19"}), kStopped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Channel 1 records on for hours after channel 0's file ends: the continuation finds channel
@@ -248,10 +277,60 @@ TEST(EndOfStream, LongRecordingOfAnotherChannelIsNotWalkedSecondBySecond) {
 
   h.tiledeck->FireEndOfStream();
   EXPECT_EQ(h.log.Only({"vault.GetFileData"}),
-            (Calls{"vault.GetFileData(9, 0, 30)", "vault.GetFileData(11, 0, 1)"}));
+            (Calls{"vault.GetFileData(9, 0, 30)", "vault.GetFileData(11, 0, 0)"}));
   EXPECT_EQ(h.controller.PlayState(), kPlay);
   EXPECT_TRUE(h.tiledeck->Playing());
 }
+
+// The timeline's day's last end while it follows forward play: the bar follows the frames the
+// source reads, so the last second has only begun. Play goes on until the viewer's end of
+// stream or the bar's move to a later second, then stops with the stopped look.
+struct DaysEndCase {
+  const char* name;
+  int command;
+  bool endOfStream;  // else the bar moves on to a later second
+};
+void PrintTo(const DaysEndCase& c, std::ostream* os) { *os << c.name; }
+
+class DaysEndTable : public ContinuationTest, public ::testing::WithParamInterface<DaysEndCase> {};
+
+TEST_P(DaysEndTable, ShowsTheLastSecondOutThenStops) {
+  const DaysEndCase& c = GetParam();
+  h.tiledeck->SetPlayAnswer([] { return S_OK; });  // g.dvr, channel 1's, as the shown channel
+  PlayThenFollow(c.command, At(9, 10, 0), At(9, 10, 1));
+  h.hourlineCtrl->SetTimeBarPosition(9, 10, 2);  // g.dvr's end, the day's last
+  h.hourlineCtrl->SetTimeBarPosition(9, 10, 2);  // the next tick, the same second
+  EXPECT_EQ(h.log.Only({"event.EndPosition"}), (Calls{"event.EndPosition(2)", "event.EndPosition(2)"}));
+  EXPECT_EQ(h.controller.PlayState(), c.command == kCmdPlay ? kPlay : kFastForward);
+  EXPECT_TRUE(h.tiledeck->Playing());
+  EXPECT_FALSE(h.view.Enabled(c.command));
+
+  if (c.endOfStream) {
+    h.tiledeck->FireEndOfStream();
+    EXPECT_TRUE(h.log.Only({"vault.GetFileData"}).empty());
+  } else {
+    h.hourlineCtrl->SetTimeBarPosition(9, 10, 3);
+  }
+  EXPECT_EQ(h.controller.PlayState(), kStopped);
+  EXPECT_FALSE(h.tiledeck->Playing());
+  EXPECT_TRUE(h.view.Enabled(c.command));
+  EXPECT_TRUE(h.view.ScrollerEnabled());
+
+  // The next play starts afresh: the end holds again.
+  h.hourlineCtrl->put_PlaybackMode(0);
+  h.hourlineCtrl->SetTimeBarPosition(9, 10, 0);
+  h.handlers.OnCommand(c.command);
+  h.hourlineCtrl->SetTimeBarPosition(9, 10, 2);
+  EXPECT_NE(h.controller.PlayState(), kStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DaysEndTable,
+    ::testing::Values(DaysEndCase{"PlayToTheEndOfStream", kCmdPlay, true},
+                      DaysEndCase{"PlayToALaterSecond", kCmdPlay, false},
+                      DaysEndCase{"FastForwardToTheEndOfStream", kCmdFastForward, true},
+                      DaysEndCase{"FastForwardToALaterSecond", kCmdFastForward, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvelle::app::testing

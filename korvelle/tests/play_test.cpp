@@ -329,7 +329,7 @@ TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {
     h.handlers.OnCommand(kCmdPlay);
     ASSERT_EQ(h.controller.PlayState(), kPlay);
     if (path == 0) h.handlers.OnCommand(kCmdStop);
-    if (path == 1) h.hourlineSink.EndPosition(2);
+    if (path == 1) h.hourlineSink.EndPosition(1);
     if (path == 2) {
       h.tiledeck->SetAudioAvailable(false);
       h.controller.StopPlayback();  // stopped elsewhere, then the viewer's end comes
@@ -355,13 +355,18 @@ TEST_F(PlayTest, EndPositionZeroChangesNothing) {
 }
 
 // The timeline reaching the last end while it follows forward play stops, as stop does.
-TEST_F(PlayTest, TimelineAtTheLastEndStops) {
+// The follow timer's bar at the last end: that second has only begun on screen; play stops
+// once the bar moves on to a later second.
+TEST_F(PlayTest, TimelineAtTheLastEndStopsAfterThatSecond) {
   PutBar(9, 5, 5);
   h.handlers.OnCommand(kCmdPlay);
   h.log.Clear();
   h.hourline->SetTimeBarPosition(9, 5, 10);  // as the follow timer moves it
+  EXPECT_EQ(h.log.Only({"event.", "view.SendCommand"}), (Calls{"event.EndPosition(2)"}));
+  EXPECT_EQ(h.controller.PlayState(), kPlay);
+  h.hourline->SetTimeBarPosition(9, 5, 11);
   EXPECT_EQ(h.log.Only({"event.", "view.SendCommand"}),
-            (Calls{"event.EndPosition(2)", "view.SendCommand(248)"}));
+            (Calls{"event.EndPosition(2)", "event.EndPosition(2)", "view.SendCommand(248)"}));
   EXPECT_EQ(h.controller.PlayState(), kStopped);
   EXPECT_TRUE(h.view.Enabled(kCmdPlay));
 }

@@ -3,32 +3,12 @@
 // one window on the X display. What plays is read back from the viewer's picture.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QImage>
-#include <QTest>
-#include <QWidget>
-#include <optional>
-#include <set>
+#include <ctime>
+#include <vector>
 
-#include "common/idaygrid.h"
-#include "common/ihourline.h"
-#include "common/itiledeck.h"
-#include "common/playback_time_block.h"
-#include "common/ivaultkeeper.h"
-#include "korvelle/button_handlers.h"
 #include "korvelle/control_ids.h"
-#include "korvelle/daygrid_event_sink.h"
-#include "korvelle/hourline_event_sink.h"
-#include "korvelle/playback_controller.h"
-#include "korvelle/tests/call_log.h"
-#include "korvelle/tests/recording_view.h"
-#include "korvelle/tiledeck_event_sink.h"
-#include "platform/component.h"
-#include "platform/registry.h"
-#include "platform/testing/gst_test_environment.h"
-#include "platform/testing/pump_until.h"
+#include "korvelle/tests/end_to_end_fixture.h"
 #include "platform/testing/test_environment.h"
-#include "platform/widget_control.h"
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle::app::testing {
@@ -82,110 +62,13 @@ const mg::Manifest& Medium() {
   return manifest;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public EndToEndFixture {
  protected:
   void SetUp() override {
-    korvelle::testing::InitGstForTests();
     Medium();
-    Registry::SetString(Hive::CurrentUser, "Software\\Velmora\\Vaultkeeper", "ExternalHdd",
-                        korvelle::testing::TempDir() + "/two-days");
-    ASSERT_EQ(CreateInstance(CLSID_Vaultkeeper, &vault), S_OK);
-    ASSERT_EQ(CreateInstance(CLSID_Tiledeck, &tiledeck), S_OK);
-    ASSERT_EQ(CreateInstance(CLSID_Hourline, &hourline), S_OK);
-    ASSERT_EQ(CreateInstance(CLSID_Daygrid, &daygrid), S_OK);
-    window.resize(1024, 768);
-    viewer = tiledeck.As<IWidgetControl>()->GetWidget(&window);
-    ASSERT_NE(viewer, nullptr);
-    viewer->setGeometry(13, 38, 802, 586);
-    hourline.As<IWidgetControl>()->GetWidget(&window)->setGeometry(30, 636, 735, 117);
-    daygrid.As<IWidgetControl>()->GetWidget(&window)->setGeometry(827, 277, 187, 151);
-    view.SetHandlers(&handlers);
-    controller.InitControls(&view, {daygrid, hourline, tiledeck}, vault);
-    daygridSink.Advise(daygrid.Get());
-    hourlineSink.Advise(hourline.Get());
-    tiledeckSink.Advise(tiledeck.Get());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    origin_ = Utc(14, 10, 0, 0);
+    SetUpWith(korvelle::testing::TempDir() + "/two-days");
   }
-  void TearDown() override {
-    controller.DisconnectAtExit();
-    daygridSink.Unadvise();
-    hourlineSink.Unadvise();
-    tiledeckSink.Unadvise();
-  }
-
-  bool PumpUntil(const std::function<bool()>& done, int ms) {
-    return korvelle::testing::PumpUntil(done, ms);
-  }
-  // The frame the viewer shows, read from its picture.
-  std::optional<mg::FrameIdentity> Shown() {
-    const QImage bgr = viewer->grab().toImage().copy(1, 1, 800, 584).convertToFormat(QImage::Format_BGR888);
-    return mg::ReadFrameIdentity(bgr.constBits(), bgr.width(), bgr.height(),
-                                 static_cast<int>(bgr.bytesPerLine()), false);
-  }
-  ::testing::AssertionResult Shows(std::int64_t time, int frame, int ms = 8000) {
-    if (PumpUntil([&] { return Shown() == mg::FrameIdentity{0, time, frame}; }, ms)) {
-      return ::testing::AssertionSuccess();
-    }
-    const auto f = Shown();
-    std::int32_t seek = -1, current = -1, showFrames = -1;
-    if (PlaybackTimeBlock* block = OpenPlaybackTimeBlock()) {
-      seek = ReadField(block->SeekFlag);
-      current = ReadField(block->CurrentTime);
-      showFrames = ReadField(block->ShowFrames);
-    }
-    return ::testing::AssertionFailure() << "[state " << controller.PlayState() << " bar " << Bar()
-           << " seek " << seek << " current " << current << " showFrames " << showFrames << "] "
-
-           << "shows " << (f ? std::to_string(f->recordTime - Utc(14, 10, 0, 0)) + "s f" +
-                                   std::to_string(f->frameNumber)
-                             : std::string("no frame"))
-           << ", wanted " << time - Utc(14, 10, 0, 0) << "s f" << frame;
-  }
-  bool ShowsFrom(std::int64_t time, int ms) {
-    return PumpUntil([&] {
-      const auto f = Shown();
-      return f && f->recordTime >= time;
-    }, ms);
-  }
-  std::string Bar() {
-    int h = 0, m = 0, s = 0;
-    hourline->GetTimeBarPosition(&h, &m, &s);
-    char text[32];
-    std::snprintf(text, sizeof text, "%d:%02d:%02d", h, m, s);
-    return text;
-  }
-  // The end of a drag of the time bar: the timeline sets SeekFlag, then fires StepPlay.
-  void DragTo(int h, int m, int s) {
-    if (PlaybackTimeBlock* block = OpenPlaybackTimeBlock()) WriteField(block->SeekFlag, 1);
-    hourlineSink.StepPlay(h, m, s);
-  }
-  // Moves the time bar while nothing plays, as the timeline's keys or a drag would before
-  // their event.
-  void PutBar(int h, int m, int s) {
-    hourline->put_PlaybackMode(0);
-    hourline->SetTimeBarPosition(h, m, s);
-  }
-  // Lets a step run end before the next request.
-  void Settle() { PumpUntil([] { return false; }, 500); }
-  void Connect() {
-    controller.QueryDvrType(0);
-    ASSERT_TRUE(controller.ToggleConnection(0));
-  }
-
-  ComPtr<IVaultkeeper> vault;
-  ComPtr<ITiledeck> tiledeck;
-  ComPtr<IHourline> hourline;
-  ComPtr<IDaygrid> daygrid;
-  QWidget window;
-  QWidget* viewer = nullptr;
-  CallLog log;
-  RecordingView view{log};
-  CPlaybackController controller;
-  CButtonHandlers handlers{controller, view};
-  CDaygridEventSink daygridSink{controller};
-  CHourlineEventSink hourlineSink{controller, handlers, view};
-  CTiledeckEventSink tiledeckSink{controller, handlers};
 };
 
 TEST_F(EndToEnd, ConnectShowsTheDaysTheIntervalsAndTheFirstFrame) {

@@ -1,0 +1,70 @@
+#pragma once
+// The program's playback over the real components: the build's file manager, viewer,
+// timeline and calendar, found by class id in the build's class registry, in one window on
+// the X display, driven through the program's controller, handlers and event sinks. What
+// plays is read back from the viewer's picture (the frame identity the generator draws).
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/idaygrid.h"
+#include "common/ihourline.h"
+#include "common/itiledeck.h"
+#include "common/ivaultkeeper.h"
+#include "korvelle/button_handlers.h"
+#include "korvelle/daygrid_event_sink.h"
+#include "korvelle/hourline_event_sink.h"
+#include "korvelle/playback_controller.h"
+#include "korvelle/tests/call_log.h"
+#include "korvelle/tests/recording_view.h"
+#include "korvelle/tiledeck_event_sink.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace korvelle::app::testing {
+
+class EndToEndFixture : public ::testing::Test {
+ protected:
+  // Puts the window up with the medium in `folder` as the external disk.
+  void SetUpWith(const std::string& folder);
+  void TearDown() override;
+
+  bool PumpUntil(const std::function<bool()>& done, int ms);
+  // The frame the viewer shows, read from its picture; empty for a picture without one
+  // (black, or no frame yet).
+  std::optional<mediagen::FrameIdentity> Shown();
+  // Waits until the viewer shows the frame; the failure says what it shows instead, seconds
+  // counted from `origin_`.
+  ::testing::AssertionResult Shows(std::int64_t time, int frame, int ms = 8000);
+  bool ShowsFrom(std::int64_t time, int ms);
+  std::string Bar();
+  // The end of a drag of the time bar: the timeline sets SeekFlag, then fires StepPlay.
+  void DragTo(int h, int m, int s);
+  // Moves the time bar while nothing plays, as the timeline's keys or a drag would before
+  // their event.
+  void PutBar(int h, int m, int s);
+  // Lets a step run end before the next request.
+  void Settle();
+  void Connect();
+  std::string Describe(const std::optional<mediagen::FrameIdentity>& f) const;
+
+  std::int64_t origin_ = 0;  // the time failures count from
+  ComPtr<IVaultkeeper> vault;
+  ComPtr<ITiledeck> tiledeck;
+  ComPtr<IHourline> hourline;
+  ComPtr<IDaygrid> daygrid;
+  QWidget window;
+  QWidget* viewer = nullptr;
+  CallLog log;
+  RecordingView view{log};
+  CPlaybackController controller;
+  CButtonHandlers handlers{controller, view};
+  CDaygridEventSink daygridSink{controller};
+  CHourlineEventSink hourlineSink{controller, handlers, view};
+  CTiledeckEventSink tiledeckSink{controller, handlers};
+};
+
+}  // namespace korvelle::app::testing

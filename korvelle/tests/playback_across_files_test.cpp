@@ -1,0 +1,246 @@
+// Play, fast forward and reverse play across backup files of three picture sizes, to the
+// day's ends, and a step after a stop, over the real components, read back from the screen.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "korvelle/control_ids.h"
+#include "korvelle/tests/end_to_end_fixture.h"
+#include "platform/testing/test_environment.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace korvelle::app::testing {
+namespace {
+
+namespace mg = korvelle::mediagen;
+
+constexpr int kFps = 5;  // slow enough for the screen to be read at every frame
+constexpr int kFileSeconds = 3;
+
+std::int64_t At(int hh, int mm, int ss) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = 15;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  return timegm(&tm);
+}
+
+// The recordings of the 15th of March 2024, channel 0: one backup file each, of 352 x 240,
+// 352 x 288 and 720 x 576; two seconds without a recording before the second, the third right
+// after it and to the day's last second (the timeline's end of a day's recording is then the
+// day's last second, not the one past it).
+struct Recording {
+  std::int64_t start;
+  int code;
+};
+const std::vector<Recording>& Recordings() {
+  static const std::vector<Recording> r = {
+      {At(23, 59, 49), 0}, {At(23, 59, 54), 3}, {At(23, 59, 57), 5}};
+  return r;
+}
+
+std::string MediumFolder(mg::Layout layout) {
+  return korvelle::testing::TempDir() +
+         (layout == mg::Layout::Long ? "/three-sizes-long" : "/three-sizes-short");
+}
+
+void Generate(mg::Layout layout) {
+  mg::MediumSpec medium;
+  medium.layout = layout;
+  for (const Recording& r : Recordings()) {
+    mg::ChannelSpec c;
+    c.channel = 0;
+    c.fps = kFps;
+    c.sizes = {{0, r.code}};
+    mg::FileSpec f;
+    f.startTime = r.start;
+    f.seconds = kFileSeconds;
+    f.channels = {c};
+    medium.files.push_back(f);
+  }
+  mg::Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(mg::GenerateMedium(medium, MediumFolder(layout), &manifest, &error)) << error;
+}
+
+bool Before(const mg::FrameIdentity& a, const mg::FrameIdentity& b) {
+  return a.recordTime < b.recordTime ||
+         (a.recordTime == b.recordTime && a.frameNumber < b.frameNumber);
+}
+
+mg::FrameIdentity FrameAfter(mg::FrameIdentity f) {
+  if (++f.frameNumber == kFps) {
+    f.frameNumber = 0;
+    ++f.recordTime;
+  }
+  return f;
+}
+
+class AcrossFiles : public EndToEndFixture {
+ protected:
+  void Open(mg::Layout layout) {
+    Generate(layout);
+    origin_ = Recordings().front().start;
+    SetUpWith(MediumFolder(layout));
+    Connect();
+    ASSERT_TRUE(Shows(origin_, 0));
+    Settle();  // the renderer's first size change rebuilds the graph after this frame
+  }
+
+  // Every picture on screen until play has stopped and a moment after: the frames in the
+  // order shown, and as text with the pictures without a frame (black) between them.
+  struct Watched {
+    std::vector<mg::FrameIdentity> frames;
+    std::string text;
+  };
+  Watched WatchUntilStopped(int ms) {
+    Watched w;
+    bool black = false;
+    auto look = [&] {
+      const auto f = Shown();
+      if (!f) {
+        black = !w.frames.empty();
+        return;
+      }
+      if (black) w.text += " [black]";
+      black = false;
+      if (w.frames.empty() || !(w.frames.back() == *f)) {
+        w.frames.push_back(*f);
+        w.text += " " + Describe(f);
+      }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+      look();
+      return controller.PlayState() == kStopped;
+    }, ms)) << "still playing:" << w.text;
+    PumpUntil([&] {
+      look();
+      return false;
+    }, 500);
+    return w;
+  }
+};
+
+struct ForwardCase {
+  const char* name;
+  mg::Layout layout;
+  int command;
+};
+void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
+
+class ForwardAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<ForwardCase> {};
+
+// From the day's first frame through both file changes: each recording from its first frame,
+// in order, to the last recording's last frame, then stopped with the stopped look.
+TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
+  const ForwardCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.layout));
+  handlers.OnCommand(c.command);
+  ASSERT_NE(controller.PlayState(), kStopped);
+  const Watched w = WatchUntilStopped(30000);
+  SCOPED_TRACE("shown:" + w.text);
+  ASSERT_FALSE(w.frames.empty());
+
+  for (std::size_t i = 1; i < w.frames.size(); ++i) {
+    EXPECT_TRUE(Before(w.frames[i - 1], w.frames[i])) << "frame " << i << " out of order";
+  }
+  for (const Recording& r : Recordings()) {
+    const mg::FrameIdentity* first = nullptr;
+    for (const auto& f : w.frames) {
+      if (f.recordTime >= r.start && f.recordTime < r.start + kFileSeconds) {
+        first = &f;
+        break;
+      }
+    }
+    ASSERT_NE(first, nullptr) << "recording at " << r.start - origin_ << "s never shown";
+    EXPECT_EQ(*first, (mg::FrameIdentity{0, r.start, 0}))
+        << "recording at " << r.start - origin_ << "s begins at " << Describe(*first);
+  }
+  const mg::FrameIdentity last{0, Recordings().back().start + kFileSeconds - 1, kFps - 1};
+  EXPECT_EQ(w.frames.back(), last) << "the day's last frame; ends at " << Describe(w.frames.back());
+  EXPECT_EQ(Shown(), last) << "the stopped picture";
+  EXPECT_EQ(controller.PlayState(), kStopped);
+  EXPECT_TRUE(view.Enabled(c.command));
+  EXPECT_TRUE(view.Enabled(kCmdStepForward));
+  EXPECT_TRUE(view.ScrollerEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ForwardAcrossFiles,
+    ::testing::Values(ForwardCase{"PlayLong", mg::Layout::Long, kCmdPlay},
+                      ForwardCase{"PlayShort", mg::Layout::Short, kCmdPlay},
+                      ForwardCase{"FastForwardLong", mg::Layout::Long, kCmdFastForward},
+                      ForwardCase{"FastForwardShort", mg::Layout::Short, kCmdFastForward}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
+
+// Back from the day's last end: key frames, each earlier than the one before, through every
+// file to the first one, then stopped with the stopped look. (A file's first key frame has no
+// previous position in its file: the source ends the run there without showing it.)
+TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+  handlers.OnCommand(kCmdGoToLast);
+  const std::int64_t lastSecond = Recordings().back().start + kFileSeconds - 1;
+  ASSERT_TRUE(Shows(lastSecond, 0));
+  Settle();
+  handlers.OnCommand(kCmdReversePlay);
+  ASSERT_EQ(controller.PlayState(), kReversePlay);
+  const Watched w = WatchUntilStopped(30000);
+  SCOPED_TRACE("shown:" + w.text);
+
+  ASSERT_FALSE(w.frames.empty());
+  for (std::size_t i = 0; i < w.frames.size(); ++i) {
+    EXPECT_EQ(w.frames[i].frameNumber, 0) << i;
+    if (i > 0) EXPECT_LT(w.frames[i].recordTime, w.frames[i - 1].recordTime) << i;
+  }
+  for (const Recording& r : Recordings()) {
+    bool shown = false;
+    for (const auto& f : w.frames) {
+      shown = shown || (f.recordTime >= r.start && f.recordTime < r.start + kFileSeconds);
+    }
+    EXPECT_TRUE(shown) << "recording at " << r.start - origin_ << "s never shown";
+  }
+  EXPECT_LT(w.frames.back().recordTime, Recordings()[1].start) << "ends in the first file";
+  EXPECT_EQ(controller.PlayState(), kStopped);
+  EXPECT_TRUE(view.Enabled(kCmdReversePlay));
+  EXPECT_TRUE(view.ScrollerEnabled());
+}
+
+// Stopped while playing, a step forward shows the frame after the one on screen, and the
+// step after it the next one.
+TEST_P(LayoutAcrossFiles, StepAfterStopShowsTheFrameAfterTheOneOnScreen) {
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+  handlers.OnCommand(kCmdPlay);
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto f = Shown();
+    return f && f->recordTime == origin_ + 1 && f->frameNumber >= 2;
+  }, 8000));
+  handlers.OnCommand(kCmdStop);
+  ASSERT_EQ(controller.PlayState(), kStopped);
+  Settle();
+  const auto stopped = Shown();
+  ASSERT_TRUE(stopped);
+
+  handlers.OnCommand(kCmdStepForward);
+  const mg::FrameIdentity next = FrameAfter(*stopped);
+  EXPECT_TRUE(Shows(next.recordTime, next.frameNumber)) << "after " << Describe(stopped);
+  Settle();
+  handlers.OnCommand(kCmdStepForward);
+  const mg::FrameIdentity second = FrameAfter(next);
+  EXPECT_TRUE(Shows(second.recordTime, second.frameNumber));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutAcrossFiles,
+                         ::testing::Values(mg::Layout::Long, mg::Layout::Short),
+                         [](const auto& info) {
+                           return std::string(info.param == mg::Layout::Long ? "Long" : "Short");
+                         });
+
+}  // namespace
+}  // namespace korvelle::app::testing
