@@ -197,7 +197,9 @@ TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
   ASSERT_FALSE(w.frames.empty());
   for (std::size_t i = 0; i < w.frames.size(); ++i) {
     EXPECT_EQ(w.frames[i].frameNumber, 0) << i;
-    if (i > 0) EXPECT_LT(w.frames[i].recordTime, w.frames[i - 1].recordTime) << i;
+    if (i > 0) {
+      EXPECT_LT(w.frames[i].recordTime, w.frames[i - 1].recordTime) << i;
+    }
   }
   for (const Recording& r : Recordings()) {
     bool shown = false;
