@@ -319,6 +319,7 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
     timeOffset_ = lTimeOffset;
     Connect();
   } else {
+    const bool videoShown = DisplayPart(status_) == kShowVideo;  // before Stop's word
     Stop();
     if (bstrFilePath == "null") {
       timeOffset_ = lTimeOffset;
@@ -333,7 +334,7 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
     } else {
       // From one file to the next while video shows, its last frame stays until the next
       // file's first one (play goes on across them); after No Data the window opens black.
-      if (DisplayPart(status_) == kShowVideo) {
+      if (videoShown) {
         Unload();
       } else {
         Disconnect();
