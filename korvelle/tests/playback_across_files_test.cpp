@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
 
-// Back from the day's last end: key frames, each earlier than the one before, through every
-// file to the first one, then stopped with the stopped look. (A file's first key frame has no
+// Back from the day's last end: key frames, each earlier than the one before and never black
+// between them, through every file to the first one, then stopped with the stopped look. (A file's first key frame has no
 // previous position in its file: the source ends the run there without showing it.)
 TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
   ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
@@ -202,6 +202,7 @@ TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
   SCOPED_TRACE("shown:" + w.text);
 
   ASSERT_FALSE(w.frames.empty());
+  EXPECT_EQ(w.blackBetween, 0) << "black between frames";
   for (std::size_t i = 0; i < w.frames.size(); ++i) {
     EXPECT_EQ(w.frames[i].frameNumber, 0) << i;
     if (i > 0) {
