@@ -294,6 +294,15 @@ HRESULT CMonopaneCtrl::Connect() {
 }
 
 HRESULT CMonopaneCtrl::Disconnect() {
+  Unload();
+  // The renderer keeps its last frame over a new connection: cleared while hidden, the next
+  // file's window opens black, not on a picture of this one.
+  PixelsinkCall([](IPixelsinkControl* c) { c->ClearDisplay(); });
+  RequestRepaint();
+  return S_OK;
+}
+
+void CMonopaneCtrl::Unload() {
   // The graph may run behind a word that says stopped (an audio switch or a size change
   // runs it): its own state decides.
   if (mediaControl_ && GraphState() != State_Stopped) mediaControl_->Stop();
@@ -302,8 +311,6 @@ HRESULT CMonopaneCtrl::Disconnect() {
   filePath_ = "null";
   timeOffset_ = -1;
   status_ = PaneStatus(kShowIdle, kNoFile);
-  RequestRepaint();
-  return S_OK;
 }
 
 HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t lTimeOffset) {
@@ -312,6 +319,7 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
     timeOffset_ = lTimeOffset;
     Connect();
   } else {
+    const bool videoShown = DisplayPart(status_) == kShowVideo;  // before Stop's word
     Stop();
     if (bstrFilePath == "null") {
       timeOffset_ = lTimeOffset;
@@ -324,7 +332,13 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
       if (videoWindow_) videoWindow_->put_Visible(OATRUE);
       ReelfeedCall([&](IReelfeedControl* c) { c->SetTimeOffset(timeOffset_); });
     } else {
-      Disconnect();
+      // From one file to the next while video shows, its last frame stays until the next
+      // file's first one (play goes on across them); after No Data the window opens black.
+      if (videoShown) {
+        Unload();
+      } else {
+        Disconnect();
+      }
       filePath_ = bstrFilePath;
       timeOffset_ = lTimeOffset;
       Connect();

@@ -117,6 +117,9 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   HRESULT FindFreePin(IUnknown* filter, PIN_DIRECTION direction, const char* pinId, IPin** pin);
   HRESULT ConnectPins();
   void ResetGraph();
+  // Disconnect without clearing the renderer's picture (the window is hidden, then shown
+  // again by the next Connect).
+  void Unload();
   HRESULT StopAndWait();
   OAFilterState GraphState();
   HRESULT SwitchAudio(int newVal);

@@ -108,7 +108,10 @@ HRESULT CPixelsinkRenderer::CompleteConnect() {
     std::lock_guard lock(lock_);
     CSurfacePresenter* presenter = window_->Created() ? &window_->Presenter() : nullptr;
     if (presenter && presenter->IsReady() && presenter->IsSurfaceLost()) presenter->Init(nullptr);
-    window_->ClearWindow();
+    // No clear here: a connection comes with every new file and every decoder rebuilt for a
+    // new picture size, and the last frame stays on screen until the new connection's first
+    // one replaces it. A window connected afresh is black already (its viewer clears it when
+    // it unloads its file).
     if (!hasInfo_) return S_OK;
     connectionComplete_ = true;
     width = GST_VIDEO_INFO_WIDTH(&info_);

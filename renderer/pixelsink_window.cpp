@@ -199,7 +199,15 @@ HRESULT CPixelsinkWindow::SetWindowForeground(long focus) {
 }
 
 HRESULT CPixelsinkWindow::SetWindowPosition(long left, long top, long width, long height) {
-  if (created_ && presenter_->IsReady()) presenter_->Clear();
+  // Placed again where it already is (the viewer does so for every new file and decoder), the
+  // picture on screen stays until the next frame replaces it: cleared, it went black between
+  // two recordings. A new place or size clears it.
+  const RECT placement{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                       static_cast<std::int32_t>(left + width),
+                       static_cast<std::int32_t>(top + height)};
+  const bool moved = !targetPlaced_ || !(placement_ == placement);
+  placement_ = placement;
+  if (moved && created_ && presenter_->IsReady()) presenter_->Clear();
   const RECT target{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   SetTargetRect(&target);
   targetPlaced_ = true;

@@ -88,6 +88,7 @@ class CPixelsinkWindow {
   std::atomic<long> style_;
   std::atomic<bool> autoShow_{true};
   std::atomic<bool> targetPlaced_{false};
+  RECT placement_{};  // the last SetWindowPosition's rectangle (GUI thread)
 };
 
 }  // namespace korvelle

@@ -97,6 +97,7 @@ class AcrossFiles : public EndToEndFixture {
   struct Watched {
     std::vector<mg::FrameIdentity> frames;
     std::string text;
+    int blackBetween = 0;  // times a picture without a frame came between two frames
   };
   Watched WatchUntilStopped(int ms) {
     Watched w;
@@ -107,7 +108,10 @@ class AcrossFiles : public EndToEndFixture {
         black = !w.frames.empty();
         return;
       }
-      if (black) w.text += " [black]";
+      if (black) {
+        w.text += " [black]";
+        ++w.blackBetween;
+      }
       black = false;
       if (w.frames.empty() || !(w.frames.back() == *f)) {
         w.frames.push_back(*f);
@@ -136,7 +140,8 @@ void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
 class ForwardAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<ForwardCase> {};
 
 // From the day's first frame through both file changes: each recording from its first frame,
-// in order, to the last recording's last frame, then stopped with the stopped look.
+// in order, never black between frames, to the last recording's last frame, then stopped with
+// the stopped look.
 TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
   const ForwardCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open(c.layout));
@@ -149,6 +154,8 @@ TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
   for (std::size_t i = 1; i < w.frames.size(); ++i) {
     EXPECT_TRUE(Before(w.frames[i - 1], w.frames[i])) << "frame " << i << " out of order";
   }
+  // The last frame of a recording stays until the next recording's first one replaces it.
+  EXPECT_EQ(w.blackBetween, 0) << "black between frames";
   for (const Recording& r : Recordings()) {
     const mg::FrameIdentity* first = nullptr;
     for (const auto& f : w.frames) {
@@ -180,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
 
-// Back from the day's last end: key frames, each earlier than the one before, through every
-// file to the first one, then stopped with the stopped look. (A file's first key frame has no
+// Back from the day's last end: key frames, each earlier than the one before and never black
+// between them, through every file to the first one, then stopped with the stopped look. (A file's first key frame has no
 // previous position in its file: the source ends the run there without showing it.)
 TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
   ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
@@ -195,6 +202,7 @@ TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
   SCOPED_TRACE("shown:" + w.text);
 
   ASSERT_FALSE(w.frames.empty());
+  EXPECT_EQ(w.blackBetween, 0) << "black between frames";
   for (std::size_t i = 0; i < w.frames.size(); ++i) {
     EXPECT_EQ(w.frames[i].frameNumber, 0) << i;
     if (i > 0) {

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 #include "monopane/monopane_window.h"
 #include "monopane/tests/fake_graph.h"
@@ -161,6 +162,37 @@ TEST_F(PaneTest, SetFileDataWithAFileLoaded) {
     std::string path;
     pane->get_FilePath(&path);
     EXPECT_EQ(path, c.filePath);
+    pane->Disconnect();
+  }
+}
+
+// The renderer keeps its picture over a new connection: the pane clears it whenever it unloads
+// its file, but for the next file while video shows, whose first frame replaces the last one.
+TEST_F(PaneTest, UnloadingClearsThePictureButForTheNextFileWhileVideoShows) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"another file while video shows", [&] { pane->SetFileData("/m/b.dvr", 2000); }, false},
+      {"another file after No Data",
+       [&] {
+         pane->SetFileData("null", 1500);
+         pane->SetFileData("/m/b.dvr", 2000);
+       },
+       true},
+      {"a new connection of the same file", [&] { pane->Connect(); }, true},
+      {"Disconnect", [&] { pane->Disconnect(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load();
+    pane->Play();
+    world.log.Clear();
+    c.act();
+    EXPECT_EQ(world.log.Has("vren.ClearDisplay"), c.clears);
+    EXPECT_TRUE(world.log.Has("put_Visible 0"));  // hidden while it changes
     pane->Disconnect();
   }
 }

@@ -125,29 +125,29 @@ TEST_F(PixelsinkTest, CapsCompleteTheConnectionAndPostTheSizeOnlyWhenItChanges) 
   EXPECT_EQ(Source(*renderer), (RECT{0, 0, 352, 240}));
 }
 
-// The caps that open every run must not blacken the picture shown: only the first caps after
-// a link and caps of another size complete the connection, which clears.
-TEST_F(PixelsinkTest, OnlyANewLinkOrAnotherSizeClearsThePicture) {
+// No connection blackens the picture shown, neither the caps that open every run nor a new
+// link or another size (a new file, a decoder rebuilt for a new picture size): the last frame
+// stays until the next one. Only another size posts the size event.
+TEST_F(PixelsinkTest, ConnectionsKeepThePictureShown) {
   PushHarness feed(sink);
-  const QRgb green = QColor(Qt::green).rgb(), black = QColor(Qt::black).rgb();
+  const QRgb green = QColor(Qt::green).rgb(), red = QColor(Qt::red).rgb();
   auto screen = [&] { return renderer->Window().Presenter().ScreenImage().pixel(300, 200); };
   struct Step {
     const char* what;
     std::function<void()> act;
-    QRgb shown;
     std::size_t sizeEvents;
   };
   const Step steps[] = {
-      {"equal caps", [&] { ASSERT_TRUE(feed.Caps("BGRx", 720, 480)); }, green, 0},
-      {"equal caps of another format", [&] { ASSERT_TRUE(feed.Caps("BGR", 720, 480)); }, green, 0},
-      {"caps of another size", [&] { ASSERT_TRUE(feed.Caps("BGRx", 704, 480)); }, black, 1},
+      {"equal caps", [&] { ASSERT_TRUE(feed.Caps("BGRx", 720, 480)); }, 0},
+      {"equal caps of another format", [&] { ASSERT_TRUE(feed.Caps("BGR", 720, 480)); }, 0},
+      {"caps of another size", [&] { ASSERT_TRUE(feed.Caps("BGRx", 704, 480)); }, 1},
       {"a new link with the same size",
        [&] {
          feed.Unlink();
          ASSERT_TRUE(feed.Link());
          ASSERT_TRUE(feed.Caps("BGRx", 720, 480));
        },
-       black, 1},
+       1},
   };
   ASSERT_TRUE(feed.Caps("BGRx", 720, 480));
   feed.SizeEvents();
@@ -156,8 +156,40 @@ TEST_F(PixelsinkTest, OnlyANewLinkOrAnotherSizeClearsThePicture) {
     ASSERT_EQ(feed.Push(SolidFrame(720, 480, Qt::green)), GST_FLOW_OK);
     ASSERT_EQ(screen(), green);
     step.act();
-    EXPECT_EQ(screen(), step.shown);
+    EXPECT_EQ(screen(), green);
     EXPECT_EQ(feed.SizeEvents().size(), step.sizeEvents);
+    // The next frame replaces it.
+    ASSERT_EQ(feed.Push(SolidFrame(720, 480, Qt::red)), GST_FLOW_OK);
+    EXPECT_EQ(screen(), red);
+  }
+}
+
+// The viewer places its window again at every new file and decoder: placed where it already
+// is, the picture stays; a new place or size clears it.
+TEST_F(PixelsinkTest, OnlyANewPlaceClearsThePicture) {
+  PushHarness feed(sink);
+  ASSERT_TRUE(feed.Caps("BGRx", 720, 480));
+  CPixelsinkWindow& window = renderer->Window();
+  ASSERT_EQ(window.SetWindowPosition(1, 1, 400, 300), S_OK);
+  const QRgb green = QColor(Qt::green).rgb(), black = QColor(Qt::black).rgb();
+  auto screen = [&] { return window.Presenter().ScreenImage().pixel(100, 100); };
+  struct Step {
+    const char* what;
+    long left, top, width, height;
+    QRgb shown;
+  };
+  const Step steps[] = {
+      {"the same place", 1, 1, 400, 300, green},
+      {"another size", 1, 1, 500, 300, black},
+      {"the same place again", 1, 1, 500, 300, green},
+      {"another origin", 2, 1, 500, 300, black},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(feed.Push(SolidFrame(720, 480, Qt::green)), GST_FLOW_OK);
+    ASSERT_EQ(screen(), green);
+    EXPECT_EQ(window.SetWindowPosition(step.left, step.top, step.width, step.height), S_OK);
+    EXPECT_EQ(screen(), step.shown);
   }
 }
 
