@@ -3,7 +3,9 @@
 // the test types a file name into the chooser, or presses Cancel, as a user would.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -77,10 +79,21 @@ TEST(KorvelleFileOpen, TheChooserTakesATypedFileOrCancel) {
     // after it has.
     int paintsAtShow = -1;
     bool answered = false;
+    int ticksSinceAnswer = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!chooser || !chooser->isVisible() || answered) return;
+      if (!chooser || !chooser->isVisible()) return;
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (answered) {
+        // The name's completion list may have come up late and taken the Return (its folder
+        // is read on a thread of its own): close it and press Return again, as a user would.
+        if (!choose || name == nullptr || ++ticksSinceAnswer % 25 != 0) return;
+        if (QCompleter* completer = name->completer(); completer && completer->popup()->isVisible())
+          QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        QTest::keyClick(name, Qt::Key_Return);
+        return;
+      }
       if (paintsAtShow < 0) {
         paintsAtShow = counter.paints;
         w.update();
@@ -89,7 +102,6 @@ TEST(KorvelleFileOpen, TheChooserTakesATypedFileOrCancel) {
       if (counter.paints == paintsAtShow) return;
       answered = true;
       if (choose) {
-        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         QTest::mouseClick(name, Qt::LeftButton);
         QTest::keyClicks(name, QString::fromStdString(file));
