@@ -395,11 +395,11 @@ void AddTheRestOfTheDay(const std::string& folder) {
     for (std::size_t i = 0; i <= c.gaps.size(); ++i) c.typeLetters += types[(ch + i) % 6];
     day.channels.push_back(c);
   }
-  mg::MediumSpec spec;
-  spec.layout = mg::Layout::Long;
-  spec.files = {day};
+  mg::MediumSpec dayMedium;
+  dayMedium.layout = mg::Layout::Long;
+  dayMedium.files = {day};
   std::string error;
-  EXPECT_TRUE(mg::GenerateMedium(spec, folder, nullptr, &error)) << error;
+  EXPECT_TRUE(mg::GenerateMedium(dayMedium, folder, nullptr, &error)) << error;
 }
 
 // Connect, pick the day on the calendar, Play: the screen shows the selected channel at the
