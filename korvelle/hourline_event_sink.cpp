@@ -38,6 +38,8 @@ void CHourlineEventSink::EndPosition(int nState) {
   if (nState == 0) return;
   // Forward play shows the day's last second out before it stops.
   if (nState == 2 && controller_.PlaysOnToTheDaysEnd()) return;
+  // Backward play shows the day's first frame before it stops.
+  if (nState == 1 && controller_.PlaysOnToTheDaysStart()) return;
   view_.SendCommand(kCmdStop);
 }
 

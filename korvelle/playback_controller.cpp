@@ -261,6 +261,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   }
   if (!p.IsPosition()) return kNoPosition;
   daysEndSecond_ = -1;
+  playsToTheDaysStart_ = false;
   playState_ = type;
   hourline_->put_PlaybackMode(type);
   return p;
@@ -313,6 +314,7 @@ void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   playState_ = kStopped;
   daysEndSecond_ = -1;
+  playsToTheDaysStart_ = false;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -359,18 +361,18 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
   // The play loop (or a continuation) under us plays at the new position itself.
   if (playLoopDepth_ > 0) return;
   if (!IsRunningMode(playState_)) return;
+  // Backward, the viewer walks back through its file by itself, across its gaps, and its end
+  // of stream at the file's first frame plays on into the previous file. The bar follows the
+  // frames the source hands on, a key frame or two (a second or two) before they are shown:
+  // moving on from it would cut those frames, a recording's first among them.
+  if (!IsForward(playState_)) return;
   DepthGuard depth(playLoopDepth_);
   tiledeck_->Stop();
-  const bool forward = IsForward(playState_);
   TimeOfDay p{0, 0, 0};
-  if ((forward && (kind == 1 || kind == 3)) || (!forward && (kind == 2 || kind == 3))) {
+  if (kind == 1 || kind == 3) {
     hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
-  } else if ((forward && kind == 2) || (!forward && kind == 1)) {
-    if (forward) {
-      hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
-    } else {
-      hourline_->GetPrevEndPosition(&p.hour, &p.minute, &p.second);
-    }
+  } else if (kind == 2) {
+    hourline_->GetNextStartPosition(&p.hour, &p.minute, &p.second);
     if (!p.IsPosition()) {
       // Nothing recorded further on: the end of the day, as the timeline's end event says.
       if (owner_) owner_->SendCommand(kCmdStop);
@@ -396,8 +398,8 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
 
 bool CPlaybackController::ContinueAfterEnd() {
   if (!IsRunningMode(playState_)) return false;
-  // The day's last recording has played out.
-  if (daysEndSecond_ >= 0) return false;
+  // The day's last recording has played out, or backward its first frame has been shown.
+  if (daysEndSecond_ >= 0 || playsToTheDaysStart_) return false;
   // Forward, the loop under us goes on by itself; backward, an end met inside it stops, as
   // before the backward continuation existed.
   if (playLoopDepth_ > 0) return IsForward(playState_);
@@ -495,6 +497,17 @@ bool CPlaybackController::PlaysOnToTheDaysEnd() {
     return true;
   }
   return Seconds(bar) <= daysEndSecond_;
+}
+
+bool CPlaybackController::PlaysOnToTheDaysStart() {
+  if (playState_ != kReversePlay && playState_ != kFastBackward) return false;
+  // A bar move of the play sequence itself: the viewer shows nothing earlier.
+  if (playLoopDepth_ > 0) return false;
+  // The bar has met the frame the source handed on last, which is still to be shown (a key
+  // frame stands up to a second backward). The source ends its run with it, at the first
+  // frame of its file or of the day, and that end of stream stops play.
+  playsToTheDaysStart_ = true;
+  return true;
 }
 
 int CPlaybackController::VideoPropertyIncrement(int property, int increment) {

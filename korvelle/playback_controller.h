@@ -73,6 +73,7 @@ class CPlaybackController {
   void ReselectDay();
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
+  // Forward play across a recording boundary the bar met; backward, the viewer goes on alone.
   void ContinueAtBoundary(int kind);
   // After the viewer's end of stream in play states 1 to 4 (the end of a backup file, or its
   // start going backward): plays on from the second after the time bar, else from the first
@@ -84,6 +85,9 @@ class CPlaybackController {
   // last second out (to the viewer's end of stream or a frame of a later second) before it
   // stops; false when it stops now.
   bool PlaysOnToTheDaysEnd();
+  // The timeline's day's first start (EndPosition 1). True while backward play should show
+  // that first frame before it stops (at the viewer's end of stream); false when it stops now.
+  bool PlaysOnToTheDaysStart();
   // The viewer's property steps; -1 when it has none, else 0 to 10.
   int VideoPropertyIncrement(int property, int increment);
   int AudioPropertyIncrement(int property, int increment);
@@ -108,6 +112,7 @@ class CPlaybackController {
   std::uint32_t visibleGroup_ = 0;  // the viewer's shown channel, as last read
   std::string fileData_;            // what the viewer plays from, as last given
   int daysEndSecond_ = -1;          // the bar's second at the day's last end, while it plays out
+  bool playsToTheDaysStart_ = false;  // backward play met the day's first start
 
   void PutFileData(const std::string& fileData);
   // The continuation's passes after an end of stream, from the bar.

@@ -178,6 +178,20 @@ std::int64_t CBackupStreamReader::LookupByMode(int mode, std::int64_t position) 
   return LookupPositionAtTime(time);
 }
 
+HRESULT CBackupStreamReader::EndWalkWith(int mode, int* delay) {
+  // A recording's first key frame stands as long as the key frames before it did (one a
+  // second, half that fast), and only then does the data end.
+  *delay = mode == 4 ? 500 : 1000;
+  return DeliverThenEnd();
+}
+
+std::int64_t CBackupStreamReader::PreviousKeyPosition(std::int64_t position) {
+  // Nothing lies before the file's first record; asked with position 0, the file manager
+  // would answer by time, with this very frame again.
+  if (position <= 0) return kNoPosition;
+  return LookupPreviousPosition(currentTime_.load(kRelaxed), position);
+}
+
 HRESULT CBackupStreamReader::DeliverThenEnd() {
   videoEnds_ = true;
   // The position stays where reading stopped, never "none": no position left after a frame
@@ -359,7 +373,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     videoPosition_ = framePosition + static_cast<std::int64_t>(sizeof head + stored);
   } else if (IsBackward(mode)) {
     if (key) {
-      videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), framePosition);
+      videoPosition_ = PreviousKeyPosition(framePosition);
       SeekTo(videoPosition_);
     }
   } else {
@@ -369,10 +383,8 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   // only a key frame moves it).
   if (zeroed && (IsForward(mode) || key))
     return DropFrame(before, length, frameKind, seconds, milliseconds);
-  // Backward from a key frame with none before it: the walk ends with this frame. The
-  // look-ahead only times it; stepping on from here would give the next call a position again.
-  const bool walkEnds = IsBackward(mode) && key && videoPosition_ < 0;
-
+  // Backward from a key frame with none before it: the walk ends with this frame.
+  if (IsBackward(mode) && key && videoPosition_ < 0) return EndWalkWith(mode, delay);
   // Look ahead to the channel's next frame for the delay.
   std::uint32_t nextTick = 0;
   std::uint8_t nextHead[LongLayout::kVideoHeaderSize];
@@ -393,10 +405,9 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       }
       if (!ReadExact(nextHead + 4, LongLayout::kAudioHeaderSize - 4)) return S_OK;
       const std::int64_t after = SeekBy(LongStored(LoadU32LE(nextHead + 4)));
-      if (!walkEnds) videoPosition_ = after;
+      videoPosition_ = after;
       continue;
     }
-    if (walkEnds) return S_OK;  // nothing to time the frame by without asking again
     // Where the file manager has no position to go on from, the data ends after this frame:
     // it is delivered (without a delay) and the next call answers the end.
     if (next == RecordKind::BlockEnd) {
@@ -468,18 +479,27 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     currentTime_.store(frame.RecordTime, kRelaxed);
   }
 
+  // Backward from a key frame with none before it, the walk ends with this frame: it is
+  // shown (a recording's first), and the next call answers the end. Position 0 is the file's
+  // first record, where a file's first key frame lies.
+  bool walkEnds = false;
   if (IsForward(mode)) {
     videoPosition_ = Tell();
   } else if (IsBackward(mode) && key) {
-    videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
-    if (videoPosition_ <= 0) return E_FAIL;
-    SeekTo(videoPosition_);
+    const std::int64_t back = PreviousKeyPosition(videoPosition_);
+    walkEnds = back < 0;
+    if (!walkEnds) {
+      videoPosition_ = back;
+      SeekTo(videoPosition_);
+    }
   }
   if (mode < 1 || mode > 5) return S_OK;
   // A frame that zeros reached is damage: not played. The position has left it (backward,
-  // only a key frame moves it).
+  // only a key frame moves it); a walk that ends here ends without it.
+  if (zeroed && walkEnds) return E_FAIL;
   if (zeroed && (IsForward(mode) || key))
     return DropFrame(before, length, frameKind, seconds, milliseconds);
+  if (walkEnds) return EndWalkWith(mode, delay);
 
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.

@@ -108,6 +108,11 @@ class CBackupStreamReader {
   std::int64_t LookupByMode(int mode, std::int64_t position);
   // The frame just read goes out although nothing follows it: the next read ends the data.
   HRESULT DeliverThenEnd();
+  // The last frame of a backward walk: delivered with a key frame's time, then the end.
+  HRESULT EndWalkWith(int mode, int* delay);
+  // Backward from the frame at `position`: the previous key frame's position (0, the file's
+  // first record, included); none before the first record.
+  std::int64_t PreviousKeyPosition(std::int64_t position);
   // Puts the VOL header of the stored code in front of the frame; returns the new length.
   int PutVolHeader(std::uint8_t* buffer, std::uint64_t length);
   // Stores the code of a video frame and the picture size that goes with it.

@@ -35,6 +35,16 @@ bool IsFrameAfterShownDay(std::int32_t seconds, std::int32_t runStart, std::int3
   return static_cast<std::int64_t>(seconds) >= static_cast<std::int64_t>(::timegm(&end));
 }
 
+bool IsFrameBeforeShownDay(std::int32_t seconds, std::int32_t runStart, std::int32_t shownDay) {
+  std::tm start{};
+  if (shownDay <= 0 || !BreakDownRecordTime(runStart, &start)) return false;
+  std::tm begin{};
+  begin.tm_year = start.tm_year;
+  begin.tm_mon = start.tm_mon;
+  begin.tm_mday = shownDay;
+  return static_cast<std::int64_t>(seconds) < static_cast<std::int64_t>(::timegm(&begin));
+}
+
 bool IsFrameOfLaterDay(std::int32_t seconds, std::int32_t shownDay) {
   std::tm tm{};
   if (!BreakDownRecordTime(seconds, &tm)) return true;

@@ -24,4 +24,8 @@ bool IsFrameOfLaterDay(std::int32_t seconds, std::int32_t shownDay);
 // day of month alone.
 bool IsFrameAfterShownDay(std::int32_t seconds, std::int32_t runStart, std::int32_t shownDay);
 
+// Whether a frame lies before the shown day (of the year and month of `runStart`). False when
+// the run start has no date or no day is shown.
+bool IsFrameBeforeShownDay(std::int32_t seconds, std::int32_t runStart, std::int32_t shownDay);
+
 }  // namespace korvelle

@@ -139,8 +139,11 @@ void CReelfeedVideoPin::Pass() {
   passedOnce_ = true;
   HRESULT r = reader_->ReadVideoFrame(frame_.data(), &length_, &frameKind_, &seconds_,
                                       &milliseconds_, &delay_);
-  // A read that yields nothing carries no time and never ends the day.
-  if (r == S_OK && hasShownDay_ && IsFrameAfterShownDay(seconds_, runStart_, shownDay_)) {
+  // A read that yields nothing carries no time and never ends the day. Backward, a frame of
+  // an earlier day ends it too: the day's first frame was the last one to show.
+  if (r == S_OK && hasShownDay_ &&
+      (IsFrameAfterShownDay(seconds_, runStart_, shownDay_) ||
+       (IsBackward(playMode_) && IsFrameBeforeShownDay(seconds_, runStart_, shownDay_)))) {
     r = E_FAIL;
   }
   if (delay_ > kMaxDelayMs) {
@@ -177,7 +180,8 @@ void CReelfeedVideoPin::Pass() {
     return;
   }
   completedAfterFrame_ = false;
-  if (reader_->GetVideoPosition() <= 0) {
+  // Position 0 is a place to read (a file's first record, backward), not the end.
+  if (reader_->GetVideoPosition() < 0) {
     PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
     completedAfterFrame_ = true;
   }

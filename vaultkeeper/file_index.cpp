@@ -223,7 +223,9 @@ std::int64_t FileIndex::PreviousPosition(int channel, std::int32_t time,
         std::upper_bound(c->keySuffixMin.begin(), c->keySuffixMin.end(), time) -
         c->keySuffixMin.begin());
   }
-  if (n == 0 || c->keys[n - 1].offset == 0) return kNoPosition;
+  // A key frame at offset 0 (the file's first record) is a place to go back to as well:
+  // the player shows a recording's first frame from there.
+  if (n == 0) return kNoPosition;
   return static_cast<std::int64_t>(c->keys[n - 1].offset);
 }
 

@@ -92,16 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "hourline.SetTimeBarPosition(9:05:01)"},
                            PlayOnAt("9, 5, 1", "fd@9:05:01", 1)}),
                      kPlay},
-        // Backward at a start: from the previous end; the bar's move there meets another
-        // boundary, which the continuation under way answers itself.
-        BoundaryCase{"ReverseStart", kCmdReversePlay, At(9, 1, 10), At(9, 1, 10), 1,
-                     Join({{"tiledeck.Stop", "hourline.GetPrevEndPosition -> 9:01:05",
-                            "hourline.SetTimeBarPosition(9:01:05)", "event.BoundaryPosition(3)"},
-                           PlayOnAt("9, 1, 5", "fd@9:01:05", 2)}),
+        // Backward the viewer walks back through its file by itself, across gaps, and its end
+        // of stream at the file's first frame goes on: the bar (ahead of the picture) moves
+        // nothing.
+        BoundaryCase{"ReverseStart", kCmdReversePlay, At(9, 1, 10), At(9, 1, 0), 1, {},
                      kReversePlay},
-        BoundaryCase{"FastBackwardEnd", kCmdFastBackward, At(9, 1, 10), At(9, 1, 10), 2,
-                     Join({{"tiledeck.Stop", "hourline.GetTimeBarPosition -> 9:01:10"},
-                           PlayOnAt("9, 1, 10", "fd@9:01:10", 4)}),
+        BoundaryCase{"FastBackwardEnd", kCmdFastBackward, At(9, 1, 10), At(9, 1, 10), 2, {},
                      kFastBackward},
         BoundaryCase{"UnknownKindOnlyStops", kCmdPlay, At(9, 0, 5), At(9, 0, 5), 4,
                      {"tiledeck.Stop"}, kPlay},
@@ -111,46 +107,41 @@ INSTANTIATE_TEST_SUITE_P(
                       "view.SendCommand(248)", "tiledeck.Stop", "daygrid.EnableControl(1)",
                       "hourline.put_PlaybackMode(0)", "hourline.EnableControl(1)"},
                      kStopped},
-        // The bar's move to the previous end reaches the first start and stops playback
-        // inside the call: nothing plays after it.
-        BoundaryCase{"MoveEndsTheDay", kCmdReversePlay, At(9, 0, 10), At(9, 0, 10), 1,
-                     {"tiledeck.Stop", "hourline.GetPrevEndPosition -> 9:00:00",
-                      "hourline.SetTimeBarPosition(9:00:00)", "event.EndPosition(1)",
-                      "view.SendCommand(248)", "tiledeck.Stop", "daygrid.EnableControl(1)",
-                      "hourline.put_PlaybackMode(0)", "hourline.EnableControl(1)"},
-                     kStopped}),
+        BoundaryCase{"FastBackwardStartInside", kCmdFastBackward, At(9, 1, 10), At(9, 1, 0), 3,
+                     {}, kFastBackward}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the shown channel has nothing at the continuation's position (an interval's end is a
 // second past its last frame), the play sequence retries from there; nothing at all stops.
 TEST_F(ContinuationTest, NothingShownAtThePositionRetriesThenStops) {
-  PlayThenFollow(kCmdReversePlay, At(9, 5, 5), At(9, 5, 1));
-  h.hourlineSink.BoundaryPosition(1);  // back to 9:01:20, e.dvr's end
+  PlayThenFollow(kCmdPlay, At(9, 1, 10), At(9, 1, 20));
+  int plays = 0;
+  h.tiledeck->SetPlayAnswer([&] { return ++plays == 1 ? S_FALSE : S_OK; });
+  h.hourlineSink.BoundaryPosition(2);  // on to 9:05:01, a second into d.dvr
   EXPECT_EQ(h.log.Only({"vault.GetFileData"}),
-            (Calls{"vault.GetFileData(9, 1, 20)", "vault.GetFileData(9, 1, 20)",
-                   "vault.GetFileData(9, 1, 19)"}));
-  EXPECT_EQ(h.controller.PlayState(), kReversePlay);
+            (Calls{"vault.GetFileData(9, 5, 1)", "vault.GetFileData(9, 5, 1)"}));
+  EXPECT_EQ(h.controller.PlayState(), kPlay);
   EXPECT_TRUE(h.tiledeck->Playing());
 
   h.tiledeck->SetPlayAnswer([] { return S_FALSE; });
   h.log.Clear();
-  h.hourlineSink.BoundaryPosition(2);
+  h.hourlineSink.BoundaryPosition(1);
   EXPECT_EQ(h.controller.PlayState(), kStopped);
-  EXPECT_TRUE(h.view.Enabled(kCmdReversePlay));
+  EXPECT_TRUE(h.view.Enabled(kCmdPlay));
 }
 
 // The retry's Play fails outright: play ends through the stop command, so the buttons take
 // the stopped look too.
 TEST_F(ContinuationTest, FailingPlayInTheRetryStopsWithTheStoppedLook) {
-  PlayThenFollow(kCmdReversePlay, At(9, 5, 5), At(9, 5, 1));
+  PlayThenFollow(kCmdFastForward, At(9, 1, 10), At(9, 1, 20));
   int plays = 0;
   h.tiledeck->SetPlayAnswer([&] { return ++plays == 1 ? S_FALSE : E_FAIL; });
-  h.hourlineSink.BoundaryPosition(1);  // back to 9:01:20, e.dvr's end
+  h.hourlineSink.BoundaryPosition(2);  // on to 9:05:01
   EXPECT_EQ(plays, 2);
   EXPECT_EQ(h.controller.PlayState(), kStopped);
   EXPECT_FALSE(h.tiledeck->Playing());
   EXPECT_FALSE(h.log.Only({"view.SendCommand(248)"}).empty());
-  EXPECT_TRUE(h.view.Enabled(kCmdReversePlay));
+  EXPECT_TRUE(h.view.Enabled(kCmdFastForward));
   EXPECT_TRUE(h.view.ScrollerEnabled());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@ namespace {
 namespace mg = korvelle::mediagen;
 
 constexpr int kFps = 5;  // slow enough for the screen to be read at every frame
-constexpr int kFileSeconds = 3;
 
 std::int64_t At(int hh, int mm, int ss) {
   std::tm tm{};
@@ -30,18 +30,40 @@ std::int64_t At(int hh, int mm, int ss) {
   return timegm(&tm);
 }
 
-// The recordings of the 15th of March 2024, channel 0: one backup file each, of 352 x 240,
-// 352 x 288 and 720 x 576; two seconds without a recording before the second, the third right
-// after it and to the day's last second (the timeline's end of a day's recording is then the
-// day's last second, not the one past it).
+// The recordings of the 15th of March 2024, channel 0, in three backup files of 352 x 240,
+// 352 x 288 and 720 x 576. The first file has two seconds without a recording inside it; two
+// more lie between it and the second file; the third follows the second at once and runs to
+// the day's last second (the timeline's end of a day's recording is then the day's last
+// second, not the one past it).
 struct Recording {
   std::int64_t start;
   int code;
+  int seconds;
+  int gapAt = -1;  // a gap of kGapSeconds from this second of the file on; -1: none
 };
+constexpr int kGapSeconds = 2;
 const std::vector<Recording>& Recordings() {
   static const std::vector<Recording> r = {
-      {At(23, 59, 49), 0}, {At(23, 59, 54), 3}, {At(23, 59, 57), 5}};
+      {At(23, 59, 45), 0, 7, 2}, {At(23, 59, 54), 3, 3}, {At(23, 59, 57), 5, 3}};
   return r;
+}
+
+// The recorded intervals of the day, in order: a file's pieces between its gaps.
+struct Interval {
+  std::int64_t start;
+  int seconds;
+};
+std::vector<Interval> Intervals() {
+  std::vector<Interval> out;
+  for (const Recording& r : Recordings()) {
+    if (r.gapAt < 0) {
+      out.push_back({r.start, r.seconds});
+    } else {
+      out.push_back({r.start, r.gapAt});
+      out.push_back({r.start + r.gapAt + kGapSeconds, r.seconds - r.gapAt - kGapSeconds});
+    }
+  }
+  return out;
 }
 
 std::string MediumFolder(mg::Layout layout) {
@@ -57,9 +79,10 @@ void Generate(mg::Layout layout) {
     c.channel = 0;
     c.fps = kFps;
     c.sizes = {{0, r.code}};
+    if (r.gapAt >= 0) c.gaps = {{r.gapAt, kGapSeconds}};
     mg::FileSpec f;
     f.startTime = r.start;
-    f.seconds = kFileSeconds;
+    f.seconds = r.seconds;
     f.channels = {c};
     medium.files.push_back(f);
   }
@@ -72,6 +95,8 @@ bool Before(const mg::FrameIdentity& a, const mg::FrameIdentity& b) {
   return a.recordTime < b.recordTime ||
          (a.recordTime == b.recordTime && a.frameNumber < b.frameNumber);
 }
+
+std::int64_t DaysLastSecond() { return Intervals().back().start + Intervals().back().seconds - 1; }
 
 mg::FrameIdentity FrameAfter(mg::FrameIdentity f) {
   if (++f.frameNumber == kFps) {
@@ -98,35 +123,40 @@ class AcrossFiles : public EndToEndFixture {
     std::vector<mg::FrameIdentity> frames;
     std::string text;
     int blackBetween = 0;  // times a picture without a frame came between two frames
+    bool black = false;    // the last look found no frame
   };
-  Watched WatchUntilStopped(int ms) {
-    Watched w;
-    bool black = false;
+  // Adds to `w` what is shown until `done` holds (false: `ms` passed first).
+  bool Watch(Watched& w, const std::function<bool()>& done, int ms) {
     auto look = [&] {
       const auto f = Shown();
       if (!f) {
-        black = !w.frames.empty();
+        w.black = !w.frames.empty();
         return;
       }
-      if (black) {
+      if (w.black) {
         w.text += " [black]";
         ++w.blackBetween;
       }
-      black = false;
+      w.black = false;
       if (w.frames.empty() || !(w.frames.back() == *f)) {
         w.frames.push_back(*f);
         w.text += " " + Describe(f);
       }
     };
-    EXPECT_TRUE(PumpUntil([&] {
+    return PumpUntil([&] {
       look();
-      return controller.PlayState() == kStopped;
-    }, ms)) << "still playing:" << w.text;
-    PumpUntil([&] {
-      look();
-      return false;
-    }, 500);
+      return done();
+    }, ms);
+  }
+  Watched WatchUntilStopped(int ms) {
+    Watched w;
+    WatchOnUntilStopped(w, ms);
     return w;
+  }
+  void WatchOnUntilStopped(Watched& w, int ms) {
+    EXPECT_TRUE(Watch(w, [&] { return controller.PlayState() == kStopped; }, ms))
+        << "still playing:" << w.text;
+    Watch(w, [] { return false; }, 500);
   }
 };
 
@@ -156,10 +186,10 @@ TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
   }
   // The last frame of a recording stays until the next recording's first one replaces it.
   EXPECT_EQ(w.blackBetween, 0) << "black between frames";
-  for (const Recording& r : Recordings()) {
+  for (const Interval& r : Intervals()) {
     const mg::FrameIdentity* first = nullptr;
     for (const auto& f : w.frames) {
-      if (f.recordTime >= r.start && f.recordTime < r.start + kFileSeconds) {
+      if (f.recordTime >= r.start && f.recordTime < r.start + r.seconds) {
         first = &f;
         break;
       }
@@ -168,7 +198,7 @@ TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
     EXPECT_EQ(*first, (mg::FrameIdentity{0, r.start, 0}))
         << "recording at " << r.start - origin_ << "s begins at " << Describe(*first);
   }
-  const mg::FrameIdentity last{0, Recordings().back().start + kFileSeconds - 1, kFps - 1};
+  const mg::FrameIdentity last{0, DaysLastSecond(), kFps - 1};
   EXPECT_EQ(w.frames.back(), last) << "the day's last frame; ends at " << Describe(w.frames.back());
   EXPECT_EQ(Shown(), last) << "the stopped picture";
   EXPECT_EQ(controller.PlayState(), kStopped);
@@ -185,20 +215,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ForwardCase{"FastForwardShort", mg::Layout::Short, kCmdFastForward}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
+struct BackwardCase {
+  const char* name;
+  mg::Layout layout;
+  int command;
+  bool stopInTheMiddle;  // Stop with the second file's second on screen, then the command again
+};
+void PrintTo(const BackwardCase& c, std::ostream* os) { *os << c.name; }
 
-// Back from the day's last end: key frames, each earlier than the one before and never black
-// between them, through every file to the first one, then stopped with the stopped look. (A file's first key frame has no
-// previous position in its file: the source ends the run there without showing it.)
-TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
-  ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+class BackwardAcrossFiles : public AcrossFiles,
+                            public ::testing::WithParamInterface<BackwardCase> {};
+
+// Back from the day's last frame: key frames, each earlier than the one before and never black
+// between them, the first frame of every recording and of every piece after a gap among them,
+// to the day's first frame, which stays up with the stopped look.
+TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFrame) {
+  const BackwardCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Open(c.layout));
   handlers.OnCommand(kCmdGoToLast);
-  const std::int64_t lastSecond = Recordings().back().start + kFileSeconds - 1;
-  ASSERT_TRUE(Shows(lastSecond, 0));
+  ASSERT_TRUE(Shows(DaysLastSecond(), 0));
   Settle();
-  handlers.OnCommand(kCmdReversePlay);
-  ASSERT_EQ(controller.PlayState(), kReversePlay);
-  const Watched w = WatchUntilStopped(30000);
+  handlers.OnCommand(c.command);
+  ASSERT_EQ(controller.PlayState(), c.command == kCmdReversePlay ? kReversePlay : kFastBackward);
+  Watched w;
+  if (c.stopInTheMiddle) {
+    const std::int64_t middle = Recordings()[1].start + 1;
+    ASSERT_TRUE(Watch(w, [&] {
+      const auto f = Shown();
+      return f && f->recordTime <= middle;
+    }, 15000)) << "shown:" << w.text;
+    handlers.OnCommand(kCmdStop);
+    ASSERT_EQ(controller.PlayState(), kStopped);
+    Watch(w, [] { return false; }, 500);
+    w.text += " [stop]";
+    handlers.OnCommand(c.command);
+  }
+  WatchOnUntilStopped(w, 30000);
   SCOPED_TRACE("shown:" + w.text);
 
   ASSERT_FALSE(w.frames.empty());
@@ -209,18 +261,33 @@ TEST_P(LayoutAcrossFiles, ReversePlayGoesBackThroughEveryFile) {
       EXPECT_LT(w.frames[i].recordTime, w.frames[i - 1].recordTime) << i;
     }
   }
-  for (const Recording& r : Recordings()) {
-    bool shown = false;
-    for (const auto& f : w.frames) {
-      shown = shown || (f.recordTime >= r.start && f.recordTime < r.start + kFileSeconds);
-    }
-    EXPECT_TRUE(shown) << "recording at " << r.start - origin_ << "s never shown";
+  for (const Interval& r : Intervals()) {
+    bool first = false;
+    for (const auto& f : w.frames) first = first || f == mg::FrameIdentity{0, r.start, 0};
+    EXPECT_TRUE(first) << "the first frame of the recording at " << r.start - origin_
+                       << "s never shown";
   }
-  EXPECT_LT(w.frames.back().recordTime, Recordings()[1].start) << "ends in the first file";
+  const mg::FrameIdentity daysFirst{0, Intervals().front().start, 0};
+  EXPECT_EQ(w.frames.back(), daysFirst) << "ends at " << Describe(w.frames.back());
+  EXPECT_EQ(Shown(), daysFirst) << "the stopped picture";
   EXPECT_EQ(controller.PlayState(), kStopped);
-  EXPECT_TRUE(view.Enabled(kCmdReversePlay));
+  EXPECT_TRUE(view.Enabled(c.command));
+  EXPECT_TRUE(view.Enabled(kCmdStepForward));
   EXPECT_TRUE(view.ScrollerEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, BackwardAcrossFiles,
+    ::testing::Values(
+        BackwardCase{"ReverseLong", mg::Layout::Long, kCmdReversePlay, false},
+        BackwardCase{"ReverseShort", mg::Layout::Short, kCmdReversePlay, false},
+        BackwardCase{"FastBackwardLong", mg::Layout::Long, kCmdFastBackward, false},
+        BackwardCase{"FastBackwardShort", mg::Layout::Short, kCmdFastBackward, false},
+        BackwardCase{"ReverseAfterAStopLong", mg::Layout::Long, kCmdReversePlay, true},
+        BackwardCase{"FastBackwardAfterAStopShort", mg::Layout::Short, kCmdFastBackward, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
 
 // Stopped while playing, a step forward shows the frame after the one on screen, and the
 // step after it the next one.

@@ -333,11 +333,9 @@ TEST(MonopanePlayback, ForwardToTheEndShowsEveryFrameAndEndsOnce) {
   }
 }
 
-// Backward from second 2 one key frame a second. Channel 1: channel 0's first record lies at
-// offset 0, which the file manager's answers cannot tell from no position. The long layout
-// shows the first second's key frame, which has no previous position, and the source
-// completes there; the short layout does not deliver that frame and ends the stream, and the
-// renderer's end completes.
+// Backward from second 2 one key frame a second, down to the first second's key frame, which
+// has no previous position: it is shown, the source ends the stream, and the renderer's end
+// completes.
 TEST(MonopanePlayback, ReversePlayRunsBackKeyFrameByKeyFrameAndEndsOnce) {
   struct Case {
     Layout layout;
@@ -345,8 +343,8 @@ TEST(MonopanePlayback, ReversePlayRunsBackKeyFrameByKeyFrameAndEndsOnce) {
     std::int32_t currentTime;  // in the playback block at the end, from the start
   };
   const Case cases[] = {
-      {Layout::Long, {2, 1, 0}, 0},
-      {Layout::Short, {2, 1}, -2},
+      {Layout::Long, {2, 1, 0}, -2},
+      {Layout::Short, {2, 1, 0}, -2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout == Layout::Long ? "long" : "short");

@@ -130,14 +130,23 @@ TEST(BackupStreamReaderShort, RecordSequences) {
          s.reads = {{S_OK, 8, 0, T, 1040, 40}, {S_OK, 8, 0, T, 1040, 40}};
          s.videoAfter = 0;
        }},
-      {"reverse: a key frame without a previous position is not delivered", kShort,
+      {"reverse: the file's first key frame is delivered with a key frame's time, then the end",
+       kShort,
        [](Scene& s) {
          s.mode = 2;
          s.file.Video({.tick = 1000, .time = T, .key = true});
          s.file.Video({.tick = 1040, .time = T});
-         s.reads = {{E_FAIL}};
-         s.calls = {Prev(T, 0)};
-         s.videoAfter = kNoPosition;
+         s.reads = {{S_OK, 8, 1, T, 1000, 1000}, {E_FAIL}};
+         s.calls = {};  // nothing lies before the file's first record
+       }},
+      {"reverse: a key frame without a previous position is delivered, then the end", kShort,
+       [](Scene& s) {
+         s.mode = 4;
+         s.file.Video({.tick = 900, .time = T - 1, .channel = 1});
+         s.start = s.file.Video({.tick = 1000, .time = T, .key = true});
+         s.file.Video({.tick = 1040, .time = T});
+         s.reads = {{S_OK, 8, 1, T, 1000, 500}, {E_FAIL}};
+         s.calls = {Prev(T, s.start)};
        }},
   };
   for (const VideoCase& c : cases) RunVideoCase(c);
@@ -156,7 +165,9 @@ TEST(BackupStreamReaderShort, ReversePlayWalksKeyFrames) {
   f.Start(s);
   EXPECT_EQ(Describe(f.ReadVideo()), Describe({S_OK, 8, 1, T + 1, 2000, 1000}));
   EXPECT_EQ(f.reader_.GetVideoPosition(), k1);
-  EXPECT_EQ(f.ReadVideo().hr, E_FAIL);  // k1 has no previous position
+  // k1 has no previous position: shown, then the end.
+  EXPECT_EQ(Describe(f.ReadVideo()), Describe({S_OK, 8, 1, T, 1000, 1000}));
+  EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
   EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
 }
 

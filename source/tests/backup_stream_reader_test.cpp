@@ -194,8 +194,8 @@ TEST(BackupStreamReaderLong, RecordSequences) {
   for (const VideoCase& c : cases) RunVideoCase(c);
 }
 
-// Reverse play walks from key frame to key frame as the file manager leads, and stops when
-// it has no previous position.
+// Reverse play walks from key frame to key frame as the file manager leads, down to the first
+// key frame (at offset 0 here), which is shown before the data ends.
 TEST(BackupStreamReaderLong, ReversePlayWalksKeyFrames) {
   for (const int mode : {2, 4}) {
     SCOPED_TRACE(mode);
@@ -214,16 +214,16 @@ TEST(BackupStreamReaderLong, ReversePlayWalksKeyFrames) {
     EXPECT_EQ(Describe(r1), Describe({S_OK, 8, 1, T + 1, 2000, mode == 2 ? 1000 : 500}));
     EXPECT_EQ(f.reader_.GetVideoPosition(), k1);
     const Read r2 = f.ReadVideo();
-    // No previous position: the frame goes out, the look-ahead reads on after it.
-    EXPECT_EQ(Describe(r2), Describe({S_OK, 8, 1, T, 1000, mode == 2 ? -33 : 0}));
-    EXPECT_EQ(f.reader_.GetVideoPosition(), kNoPosition);
-    EXPECT_EQ(f.ReadVideo().hr, S_FALSE);
-    EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
+    // The file's first record: nothing before it (the file manager is not asked). The frame
+    // goes out standing a key frame's time, and the data ends after it.
+    EXPECT_EQ(Describe(r2), Describe({S_OK, 8, 1, T, 1000, mode == 2 ? 1000 : 500}));
+    EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
+    EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2)}));
   }
 }
 
 // The walk ends at the first key frame whatever follows it: an audio record, a block end or an
-// unknown kind right after it must not give the next call a position (or a question) again.
+// unknown kind right after it must not give the next call a frame (or a question) again.
 TEST(BackupStreamReaderLong, ReverseWalkEndsAtTheFirstKeyFrameWhateverFollowsIt) {
   enum class After { Audio, BlockEnd, Unknown };
   for (const After after : {After::Audio, After::BlockEnd, After::Unknown}) {
@@ -244,10 +244,9 @@ TEST(BackupStreamReaderLong, ReverseWalkEndsAtTheFirstKeyFrameWhateverFollowsIt)
       f.Start(s);
       EXPECT_EQ(f.ReadVideo().ms, 2000);
       const Read r = f.ReadVideo();
-      const int delay = after == After::Audio && mode == 2 ? -33 : 0;
-      EXPECT_EQ(Describe(r), Describe({S_OK, 8, 1, T, 1000, delay}));
-      EXPECT_EQ(f.reader_.GetVideoPosition(), kNoPosition);
-      EXPECT_EQ(f.ReadVideo().hr, S_FALSE);
+      EXPECT_EQ(Describe(r), Describe({S_OK, 8, 1, T, 1000, mode == 2 ? 1000 : 500}));
+      EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
+      EXPECT_EQ(f.ReadVideo().hr, E_FAIL);
       EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{Prev(T + 1, k2), Prev(T, k1)}));
     }
   }

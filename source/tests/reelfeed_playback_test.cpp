@@ -269,50 +269,36 @@ TEST(ReelfeedPlayback, SizeChangeInReversePlayRestartsOneSecondEarlier) {
   }
 }
 
-TEST(ReelfeedPlayback, ShortLayoutReverseEndsAtTheFirstKeyFrameWithoutCompletion) {
+// Backward one key frame a second down to the file's first, which is shown too (channel 1: its
+// first key frame has a previous position to ask for, none; channel 0's lies at offset 0, where
+// nothing is asked); the end of stream follows, with no completion from the source.
+TEST(ReelfeedPlayback, ReverseShowsTheFirstKeyFrameThenEndsTheStream) {
   const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
-  // Channel 1, whose first key frame does not lie at offset 0 (which means no position).
-  Played p(testing::OneFile(Layout::Short, start, 5,
-                            {testing::OneChannel(0, {{0, 2}}), testing::OneChannel(1, {{0, 2}})}),
-           "reverse", 1);
-  p.Setup(start + 4, 1, 2);
-  EXPECT_EQ(p.pipeline->PlayThrough(), 0);
-  const PadLog video = p.pipeline->Video();
-  // One key frame a second, backward; the first second's has nowhere to go on from.
-  std::vector<std::int32_t> seconds;
-  for (const auto& b : video.buffers) seconds.push_back(b.currentTime);
-  const std::vector<std::int32_t> want = {
-      static_cast<std::int32_t>(start + 4), static_cast<std::int32_t>(start + 3),
-      static_cast<std::int32_t>(start + 2), static_cast<std::int32_t>(start + 1)};
-  EXPECT_EQ(seconds, want);
-  EXPECT_EQ(video.eosCount, 1);
-  EXPECT_EQ(ReadField(Block().CurrentTime), -2);
-  EXPECT_TRUE(p.pipeline->Events().empty());
-}
-
-// The long layout hands on the first key frame too; with no position left after it, the run
-// completes in its own play mode, without an end of stream, and the time stays on that frame.
-TEST(ReelfeedPlayback, LongLayoutReverseDeliversTheFirstKeyFrameThenCompletes) {
-  const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
-  for (const int mode : {2, 4}) {
-    SCOPED_TRACE(mode);
-    Played p(testing::OneFile(Layout::Long, start, 4,
-                              {testing::OneChannel(0, {{0, 2}}), testing::OneChannel(1, {{0, 2}})}),
-             "reverse-long" + std::to_string(mode), 1);
-    p.Setup(start + 3, 1, mode);
-    EXPECT_EQ(p.pipeline->PlayThrough(), 0);
-    const PadLog video = p.pipeline->Video();
-    std::vector<std::int32_t> seconds;
-    for (const auto& b : video.buffers) seconds.push_back(b.currentTime);
-    const std::vector<std::int32_t> want = {
-        static_cast<std::int32_t>(start + 3), static_cast<std::int32_t>(start + 2),
-        static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(start)};
-    EXPECT_EQ(seconds, want);
-    EXPECT_EQ(video.eosCount, 0);
-    EXPECT_EQ(ReadField(Block().CurrentTime), static_cast<std::int32_t>(start));
-    const auto events = p.pipeline->Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), (GraphEvent{EC_COMPLETE, mode, 0}));
+  for (const Layout layout : {Layout::Long, Layout::Short}) {
+    for (const int channel : {0, 1}) {
+      for (const int mode : {2, 4}) {
+        SCOPED_TRACE(::testing::Message() << (layout == Layout::Long ? "long" : "short")
+                                          << " channel " << channel << " mode " << mode);
+        Played p(testing::OneFile(layout, start, 4,
+                                  {testing::OneChannel(0, {{0, 2}}),
+                                   testing::OneChannel(1, {{0, 2}})}),
+                 "reverse" + std::to_string(static_cast<int>(layout)) +
+                     std::to_string(channel) + std::to_string(mode),
+                 channel);
+        p.Setup(start + 3, channel, mode);
+        EXPECT_EQ(p.pipeline->PlayThrough(), 0);
+        const PadLog video = p.pipeline->Video();
+        std::vector<std::int32_t> seconds;
+        for (const auto& b : video.buffers) seconds.push_back(b.currentTime);
+        const std::vector<std::int32_t> want = {
+            static_cast<std::int32_t>(start + 3), static_cast<std::int32_t>(start + 2),
+            static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(start)};
+        EXPECT_EQ(seconds, want);
+        EXPECT_EQ(video.eosCount, 1);
+        EXPECT_EQ(ReadField(Block().CurrentTime), -2);
+        EXPECT_TRUE(p.pipeline->Events().empty());
+      }
+    }
   }
 }
 

@@ -361,18 +361,13 @@ TEST(ReaderWithVaultkeeper, FuzzedShortLayoutForwardWalkEnds) {
   }
 }
 
-// The key frames reached walking back from key frame `from`: down to the first that the file
-// manager can answer (position 0 never is), which the long layout delivers and the short
-// layout reads only to find no position before it (the end of the data).
-std::vector<std::size_t> ExpectedReverse(const std::vector<Record>& video, std::size_t from,
-                                         RecordLayout layout) {
+// The key frames reached walking back from key frame `from`: every one down to the channel's
+// first in the file (at offset 0 too), which both layouts deliver before the data ends.
+std::vector<std::size_t> ExpectedReverse(const std::vector<Record>& video, std::size_t from) {
   std::vector<std::size_t> keys;
   for (std::size_t i = from + 1; i-- > 0;) {
-    if (!video[i].keyFrame) continue;
-    if (video[i].offset == 0 && !keys.empty()) break;
-    keys.push_back(i);
+    if (video[i].keyFrame) keys.push_back(i);
   }
-  if (layout == RecordLayout::Short) keys.pop_back();
   return keys;
 }
 
@@ -389,7 +384,7 @@ TEST(ReaderWithVaultkeeper, ReversePlayWalksKeyFramesBackToTheFirstAndEnds) {
           SCOPED_TRACE(::testing::Message() << path << " channel " << ch << " from " << t);
           const auto from = ExpectedStart(video, t);
           ASSERT_TRUE(from);
-          const auto want = ExpectedReverse(video, *from, l);
+          const auto want = ExpectedReverse(video, *from);
           VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 2);
           std::size_t n = 0;
           while (const auto frame = run.Read()) {
@@ -397,7 +392,7 @@ TEST(ReaderWithVaultkeeper, ReversePlayWalksKeyFramesBackToTheFirstAndEnds) {
             ASSERT_TRUE(IsRecord(*frame, video[want[n]], l, bytes)) << "step " << n;
             ++n;
             // The video pin ends the run once a delivered frame leaves no position.
-            if (run.VideoPosition() <= 0) break;
+            if (run.VideoPosition() < 0) break;
           }
           EXPECT_EQ(n, want.size());
         }

@@ -94,10 +94,9 @@ TEST(VaultkeeperAnswers, PositionsFollowTheManifest) {
           EXPECT_EQ(Next(vk, path, 0, at + 1, ch),
                     i + 1 < video.size() ? static_cast<std::int64_t>(video[i + 1].offset) : kNoPosition);
         }
-        // Previous from a key frame: the key frame before it, never 0.
+        // Previous from a key frame: the key frame before it, the one at offset 0 too.
         for (std::size_t i = 0; i < keys.size(); ++i) {
-          const auto want = i > 0 && keys[i - 1].offset > 0 ? static_cast<std::int64_t>(keys[i - 1].offset)
-                                                             : kNoPosition;
+          const auto want = i > 0 ? static_cast<std::int64_t>(keys[i - 1].offset) : kNoPosition;
           EXPECT_EQ(Previous(vk, path, 0, static_cast<std::int64_t>(keys[i].offset), ch), want);
         }
         // Without a position: by time.
@@ -164,14 +163,14 @@ TEST(VaultkeeperAnswers, ReverseWalksReachTheFirstKeyFrameAndThenNone) {
       const std::string path = c.medium.PathOf(f);
       for (const auto& [ch, video] : ChannelVideo(c.medium.manifest.files[f], layout)) {
         SCOPED_TRACE(ch);
-        auto keys = KeysOf(video);
-        std::erase_if(keys, [](const auto& k) { return k.offset == 0; });  // 0 reads as none
+        const auto keys = KeysOf(video);
         std::int64_t p = static_cast<std::int64_t>(keys.back().offset);
         std::size_t steps = 0;
-        for (;;) {
+        // A first key frame at offset 0 is answered too: the first record is a place.
+        for (; p > 0;) {
           const std::int64_t q = Previous(c.vk.Get(), path, 0, p, ch);
           if (q == kNoPosition) break;
-          ASSERT_GT(q, 0);
+          ASSERT_GE(q, 0);
           ASSERT_LT(q, p);
           p = q;
           ASSERT_LT(++steps, keys.size());
