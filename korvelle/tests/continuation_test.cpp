@@ -323,5 +323,32 @@ INSTANTIATE_TEST_SUITE_P(
                       DaysEndCase{"FastForwardToALaterSecond", kCmdFastForward, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Backward, the bar reaches the day's first start with the frame the source handed on, before
+// it is shown: play goes on until the viewer's end of stream after that frame, then stops.
+TEST_F(ContinuationTest, BackwardShowsTheDaysFirstFrameThenStops) {
+  for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
+    SCOPED_TRACE(command);
+    PlayThenFollow(command, At(9, 0, 5), At(9, 0, 1));
+    h.hourlineCtrl->SetTimeBarPosition(9, 0, 0);  // a.dvr's start, the day's first
+    h.hourlineCtrl->SetTimeBarPosition(9, 0, 0);  // the next tick, the same second
+    EXPECT_EQ(h.log.Only({"event.EndPosition"}),
+              (Calls{"event.EndPosition(1)", "event.EndPosition(1)"}));
+    EXPECT_NE(h.controller.PlayState(), kStopped);
+    EXPECT_TRUE(h.tiledeck->Playing());
+
+    h.tiledeck->FireEndOfStream();
+    EXPECT_TRUE(h.log.Only({"vault.GetFileData"}).empty());
+    EXPECT_EQ(h.controller.PlayState(), kStopped);
+    EXPECT_FALSE(h.tiledeck->Playing());
+    EXPECT_TRUE(h.view.Enabled(command));
+    EXPECT_TRUE(h.view.ScrollerEnabled());
+  }
+  // Pressed at the day's first start, the play sequence's own move there stops at once.
+  h.hourlineCtrl->put_PlaybackMode(0);
+  h.hourlineCtrl->SetTimeBarPosition(9, 0, 0);
+  h.handlers.OnCommand(kCmdReversePlay);
+  EXPECT_EQ(h.controller.PlayState(), kStopped);
+}
+
 }  // namespace
 }  // namespace korvelle::app::testing

@@ -195,6 +195,28 @@ TEST(ReelfeedPlayback, RunEndsAtTheFirstFrameAfterTheShownDay) {
   }
 }
 
+// Backward, a frame of the day before the shown one ends the run the same way: the shown day's
+// first frame was the last one delivered.
+TEST(ReelfeedPlayback, BackwardRunEndsAtTheFirstFrameBeforeTheShownDay) {
+  const std::int64_t start = testing::UtcTime(2024, 3, 14, 23, 59, 58);
+  for (const int mode : {2, 4}) {
+    SCOPED_TRACE(mode);
+    Played p(testing::OneFile(Layout::Long, start, 4,
+                              {testing::OneChannel(0, {{0, 2}}), testing::OneChannel(1, {{0, 2}})}),
+             "day-before" + std::to_string(mode), 1);
+    WriteField(Block().ShownDay, 15);
+    p.Setup(start + 3, 1, mode);
+    p.pipeline->PlayThrough();
+    const PadLog video = p.pipeline->Video();
+    std::vector<std::int32_t> seconds;
+    for (const auto& b : video.buffers) seconds.push_back(b.currentTime);
+    EXPECT_EQ(seconds, (std::vector<std::int32_t>{static_cast<std::int32_t>(start + 3),
+                                                  static_cast<std::int32_t>(start + 2)}));
+    EXPECT_EQ(video.eosCount, 1);
+    EXPECT_EQ(ReadField(Block().CurrentTime), -2);
+  }
+}
+
 TEST(ReelfeedPlayback, GapsAndCounterStepsTimeTheFramesWithoutRunningBack) {
   // A 20 s gap after second 2; the counter steps back by 700 ms at frame 2 of second 4.
   auto channel = testing::OneChannel(0, {{0, 2}});
