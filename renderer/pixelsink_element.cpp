@@ -38,7 +38,11 @@ korvelle::CPixelsinkRenderer* RendererOf(gpointer object) {
 void OnPadUnlinked(GstPad*, GstPad*, gpointer element) { RendererOf(element)->BreakConnect(); }
 
 gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
-  if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) RendererOf(sink)->BeginStream();
+  if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+    RendererOf(sink)->BeginStream();
+    // A new run keeps to its own times again.
+    gst_base_sink_set_ts_offset(sink, 0);
+  }
   if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
     return GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->event(sink, event);
   }
@@ -73,7 +77,31 @@ GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
   return GST_FLOW_OK;
 }
 
+// Beyond this a frame drawn late counts as late.
+constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
+
+// A frame drawn late pushes the frames after it back by as much, so that it stands its own
+// time: the frames due meanwhile would otherwise follow it at once, and a frame on screen for
+// a millisecond is not seen (a run's first frame, a recording's, after a slow start). Every
+// frame is drawn, none is dropped for lateness; a busy machine slows play down instead.
+void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
+  if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_STATE(sink) != GST_STATE_PLAYING) return;
+  GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
+  if (!clock) return;
+  const GstClockTime now = gst_clock_get_time(clock);
+  gst_object_unref(clock);
+  const GstClockTime running =
+      gst_segment_to_running_time(&sink->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+  if (!GST_CLOCK_TIME_IS_VALID(running)) return;
+  const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
+  const GstClockTimeDiff late = GST_CLOCK_DIFF(
+      static_cast<GstClockTime>(static_cast<GstClockTimeDiff>(running) + offset),
+      now - gst_element_get_base_time(GST_ELEMENT(sink)));
+  if (late > kLateBy) gst_base_sink_set_ts_offset(sink, offset + late);
+}
+
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
+  KeepTheFrameItsTime(GST_BASE_SINK(sink), buffer);
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
   if (RendererOf(sink)->TakePrerolled(buffer)) return GST_FLOW_OK;
   RendererOf(sink)->DoRenderSample(buffer);
