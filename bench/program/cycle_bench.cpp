@@ -73,6 +73,20 @@ void Report(int cycle, long firstKb) {
 
 void Click(CKorvelleDlg& w, int id) { QTest::mouseClick(w.Button(id), Qt::LeftButton); }
 
+// How the window stands, for a step that failed.
+std::string Looks(CKorvelleDlg& w, int button) {
+  return std::string("button ") + (w.Button(button)->isEnabled() ? "enabled" : "disabled") +
+         ", play state " + std::to_string(w.Controller().PlayState()) +
+         (w.Controller().Connected() ? ", connected" : ", not connected");
+}
+
+// Counts and names a step that did not do what it should.
+void Failed(int* failures, int cycle, const char* step, const std::string& why) {
+  ++*failures;
+  std::printf("cycle %d: %s failed: %s\n", cycle, step, why.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,20 +140,29 @@ int main(int argc, char** argv) {
         }
       }
       if (cycle == cycles) break;
+      const std::string beforeConnect = Looks(w, app::kCmdConnect);
       Click(w, app::kCmdConnect);
       if (!w.Controller().Connected()) {
-        ++failures;
+        Failed(&failures, cycle, "connect", "not connected (before the click: " + beforeConnect + ")");
         continue;
       }
       // 14 March 2024 on the calendar (the month begins on a Friday: row 2, column 4).
       QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(20 + 22 * 4 + 10, 51 + 16 * 2 + 8));
+      const std::string beforePlay = Looks(w, app::kCmdPlay);
       Click(w, app::kCmdPlay);
-      if (w.Controller().PlayState() != app::kPlay) ++failures;
+      if (w.Controller().PlayState() != app::kPlay) {
+        Failed(&failures, cycle, "Play",
+               "after the click " + Looks(w, app::kCmdPlay) + " (before: " + beforePlay + ")");
+      }
       QTest::qWait(playMs);
       Click(w, app::kCmdStop);
       QTest::qWait(20);
+      const std::string beforeDisconnect = Looks(w, app::kCmdConnect);
       Click(w, app::kCmdConnect);
-      if (w.Controller().Connected()) ++failures;
+      if (w.Controller().Connected()) {
+        Failed(&failures, cycle, "disconnect",
+               "still connected (before the click: " + beforeDisconnect + ")");
+      }
     }
     std::printf("from cycle 50: RSS range %.1f MB at the printed cycles (goal: at most 5 MB), "
                 "%.1f MB at every cycle; %d failed steps\n",
