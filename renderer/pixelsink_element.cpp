@@ -1,11 +1,15 @@
 #include "renderer/pixelsink_element.h"
 
+#include <chrono>
+
 #include <gst/video/gstvideosink.h>
 #include <gst/video/video.h>
 
 #include "common/presented_frame_query.h"
 #include "platform/media_element.h"
 #include "renderer/pixelsink_renderer.h"
+#include "renderer/pixelsink_window.h"
+#include "renderer/surface_presenter.h"
 
 // The GObject side of the element; the logic lives in CPixelsinkRenderer.
 struct GstPixelsink {
@@ -80,10 +84,11 @@ GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
 // Beyond this a frame drawn late counts as late.
 constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
 
-// A frame drawn late pushes the frames after it back by as much, so that it stands its own
-// time: the frames due meanwhile would otherwise follow it at once, and a frame on screen for
-// a millisecond is not seen (a run's first frame, a recording's, after a slow start). Every
-// frame is drawn, none is dropped for lateness; a busy machine slows play down instead.
+// A frame drawn late (or after waiting for the paint of the one before) pushes the frames after
+// it back by as much, so that it stands its own time: the frames due meanwhile would otherwise
+// follow it at once, and a frame on screen for a millisecond is not seen (a run's first frame,
+// a recording's, after a slow start). Every frame is drawn, none is dropped for lateness; a
+// busy machine slows play down instead.
 void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
   if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_STATE(sink) != GST_STATE_PLAYING) return;
   GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
@@ -100,12 +105,29 @@ void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
   if (late > kLateBy) gst_base_sink_set_ts_offset(sink, offset + late);
 }
 
+// How long a frame waits for the window to paint the one before it; a busy GUI thread delays
+// play by at most this much a frame.
+constexpr std::chrono::milliseconds kPaintWait{250};
+
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
-  KeepTheFrameItsTime(GST_BASE_SINK(sink), buffer);
+  korvelle::CPixelsinkRenderer* renderer = RendererOf(sink);
+  // The frame before this one (or the one drawn at preroll) reaches the screen first.
+  if (renderer->Window().Created()) renderer->Window().Presenter().WaitUntilPainted(kPaintWait);
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
-  if (RendererOf(sink)->TakePrerolled(buffer)) return GST_FLOW_OK;
-  RendererOf(sink)->DoRenderSample(buffer);
+  if (!renderer->TakePrerolled(buffer)) renderer->DoRenderSample(buffer);
+  KeepTheFrameItsTime(GST_BASE_SINK(sink), buffer);
   return GST_FLOW_OK;
+}
+
+// A flush or a stop must not wait for a paint.
+gboolean PixelsinkUnlock(GstBaseSink* sink) {
+  if (RendererOf(sink)->Window().Created()) RendererOf(sink)->Window().Presenter().CancelWaits(true);
+  return TRUE;
+}
+
+gboolean PixelsinkUnlockStop(GstBaseSink* sink) {
+  if (RendererOf(sink)->Window().Created()) RendererOf(sink)->Window().Presenter().CancelWaits(false);
+  return TRUE;
 }
 
 GstStateChangeReturn PixelsinkChangeState(GstElement* element, GstStateChange transition) {
@@ -140,6 +162,8 @@ static void gst_pixelsink_class_init(GstPixelsinkClass* klass) {
   // Preroll draws through OnReceiveFirstSample; the video sink's own preroll would draw
   // through show_frame as well.
   base->preroll = PixelsinkPreroll;
+  base->unlock = PixelsinkUnlock;
+  base->unlock_stop = PixelsinkUnlockStop;
   GST_VIDEO_SINK_CLASS(klass)->show_frame = PixelsinkShowFrame;
 }
 

@@ -25,6 +25,10 @@ void CPixelsinkVideoWidget::paintEvent(QPaintEvent* event) {
   presenter_->Paint(painter, event->rect());
 }
 
+// The renderer waits for a paint only while one can come.
+void CPixelsinkVideoWidget::showEvent(QShowEvent*) { presenter_->SetShown(true); }
+void CPixelsinkVideoWidget::hideEvent(QHideEvent*) { presenter_->SetShown(false); }
+
 void CPixelsinkVideoWidget::closeEvent(QCloseEvent* event) {
   if (onClose_) onClose_();
   hide();

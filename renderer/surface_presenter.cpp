@@ -205,7 +205,9 @@ void CSurfacePresenter::Present() {
   {
     std::lock_guard lock(mutex_);
     if (!ready_) return;
+    const bool fresh = composed_;
     PresentLocked();
+    if (fresh && !composed_) ++presented_;
     window = window_;
   }
   // Queued even on the GUI thread: presenting never paints synchronously. One paint waits at a
@@ -341,10 +343,35 @@ void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
       PresentLocked();
       shown = screen_;
     }
+    painted_ = presented_;
   }
+  paintedChanged_.notify_all();
   // Drawn outside the lock: the picture shares its images, and the streaming thread never
   // writes into an image a picture still holds (writing copies it).
   DrawPicture(painter, shown, area);
+}
+
+void CSurfacePresenter::WaitUntilPainted(std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  paintedChanged_.wait_for(lock, bound, [&] {
+    return !shown_ || waitsCancelled_ || painted_ >= presented_;
+  });
+}
+
+void CSurfacePresenter::SetShown(bool shown) {
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = shown;
+  }
+  paintedChanged_.notify_all();
+}
+
+void CSurfacePresenter::CancelWaits(bool cancel) {
+  {
+    std::lock_guard lock(mutex_);
+    waitsCancelled_ = cancel;
+  }
+  paintedChanged_.notify_all();
 }
 
 HRESULT CSurfacePresenter::SetSourceRect(const RECT* rect) {

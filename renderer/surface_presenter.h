@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <ctime>
@@ -78,6 +80,16 @@ class CSurfacePresenter {
   // the window's origin, black beyond it.
   void Paint(QPainter& painter, const QRect& area);
 
+  // Streaming thread, before the next frame: waits (at most `bound`) until the window has
+  // painted the picture presented last, so that no frame is replaced before it reached the
+  // screen. At once while the window is not shown, and while waits are cancelled.
+  void WaitUntilPainted(std::chrono::milliseconds bound);
+  // The window shows or hides (GUI thread).
+  void SetShown(bool shown);
+  // Ends a wait at once and lets none begin until called again with false (the renderer's
+  // unlock while it flushes or stops).
+  void CancelWaits(bool cancel);
+
   // The caption for a channel and a broken-down time.
   static std::string FormatCaption(int channel, const std::tm& time);
 
@@ -121,6 +133,12 @@ class CSurfacePresenter {
   Picture screen_;
   // The composition holds a picture the screen does not show yet.
   bool composed_ = false;
+  // Pictures presented, and how many of them the window had when it last painted.
+  std::uint64_t presented_ = 0;
+  std::uint64_t painted_ = 0;
+  bool shown_ = false;
+  bool waitsCancelled_ = false;
+  std::condition_variable paintedChanged_;
   RECT source_;
   RECT target_;
   bool ready_ = false;
