@@ -1,5 +1,6 @@
 #include "renderer/pixelsink_element.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <gst/video/gstvideosink.h>
@@ -105,16 +106,27 @@ void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
   if (late > kLateBy) gst_base_sink_set_ts_offset(sink, offset + late);
 }
 
-// How long a frame waits for the window to paint the one before it; a busy GUI thread delays
-// play by at most this much a frame.
+// How long a frame waits for the window to paint the one before it, and for that one to
+// stand on screen for its time; a busy GUI thread delays play by at most twice this a frame.
 constexpr std::chrono::milliseconds kPaintWait{250};
+
+// The time the frame drawn last is to stand (its duration, at most kPaintWait).
+std::chrono::milliseconds HoldOf(GstBuffer* buffer) {
+  if (!GST_BUFFER_DURATION_IS_VALID(buffer)) return std::chrono::milliseconds(0);
+  return std::min(kPaintWait,
+                  std::chrono::milliseconds(GST_BUFFER_DURATION(buffer) / GST_MSECOND));
+}
 
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   korvelle::CPixelsinkRenderer* renderer = RendererOf(sink);
-  // The frame before this one (or the one drawn at preroll) reaches the screen first.
-  if (renderer->Window().Created()) renderer->Window().Presenter().WaitUntilPainted(kPaintWait);
+  // The frame before this one (or the one drawn at preroll) reaches the screen and stands
+  // there first.
+  if (renderer->Window().Created()) {
+    renderer->Window().Presenter().WaitUntilPainted(kPaintWait, renderer->LastHold());
+  }
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
   if (!renderer->TakePrerolled(buffer)) renderer->DoRenderSample(buffer);
+  renderer->SetLastHold(HoldOf(buffer));
   KeepTheFrameItsTime(GST_BASE_SINK(sink), buffer);
   return GST_FLOW_OK;
 }

@@ -190,6 +190,7 @@ HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
 void CPixelsinkRenderer::BeginStream() {
   std::lock_guard presented(presentedLock_);
   presentedPts_ = GST_CLOCK_TIME_NONE;
+  lastHold_ = std::chrono::milliseconds(0);
 }
 
 bool CPixelsinkRenderer::LastPresented(GstClockTime* pts, std::int32_t* seconds) {

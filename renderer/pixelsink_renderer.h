@@ -7,6 +7,7 @@
 #include <gst/video/video.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,11 @@ class CPixelsinkRenderer {
   // was shown with; false when none.
   bool LastPresented(GstClockTime* pts, std::int32_t* seconds);
 
+  // How long the frame drawn last is to stand on screen before the next replaces it
+  // (streaming thread only; a new stream starts with none).
+  std::chrono::milliseconds LastHold() const { return lastHold_; }
+  void SetLastHold(std::chrono::milliseconds hold) { lastHold_ = hold; }
+
   // IPixelsinkControl.
   HRESULT SetOverlayChannel(int channel);
   HRESULT SetAudioState(int audioState);
@@ -73,6 +79,7 @@ class CPixelsinkRenderer {
   std::mutex presentedLock_;
   GstClockTime presentedPts_ = GST_CLOCK_TIME_NONE;
   std::int32_t presentedSeconds_ = 0;
+  std::chrono::milliseconds lastHold_{0};
 };
 
 }  // namespace korvelle

@@ -343,6 +343,7 @@ void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
       PresentLocked();
       shown = screen_;
     }
+    if (painted_ < presented_) paintedAt_ = std::chrono::steady_clock::now();
     painted_ = presented_;
   }
   paintedChanged_.notify_all();
@@ -351,11 +352,14 @@ void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
   DrawPicture(painter, shown, area);
 }
 
-void CSurfacePresenter::WaitUntilPainted(std::chrono::milliseconds bound) {
+void CSurfacePresenter::WaitUntilPainted(std::chrono::milliseconds bound,
+                                         std::chrono::milliseconds hold) {
   std::unique_lock lock(mutex_);
-  paintedChanged_.wait_for(lock, bound, [&] {
+  const bool painted = paintedChanged_.wait_for(lock, bound, [&] {
     return !shown_ || waitsCancelled_ || painted_ >= presented_;
   });
+  if (!painted || !shown_ || waitsCancelled_) return;
+  paintedChanged_.wait_until(lock, paintedAt_ + hold, [&] { return !shown_ || waitsCancelled_; });
 }
 
 void CSurfacePresenter::SetShown(bool shown) {

@@ -81,9 +81,10 @@ class CSurfacePresenter {
   void Paint(QPainter& painter, const QRect& area);
 
   // Streaming thread, before the next frame: waits (at most `bound`) until the window has
-  // painted the picture presented last, so that no frame is replaced before it reached the
-  // screen. At once while the window is not shown, and while waits are cancelled.
-  void WaitUntilPainted(std::chrono::milliseconds bound);
+  // painted the picture presented last, and then until it has been on screen for `hold`, so
+  // that no frame is replaced before it reached the screen and stood there. At once while the
+  // window is not shown, and while waits are cancelled.
+  void WaitUntilPainted(std::chrono::milliseconds bound, std::chrono::milliseconds hold);
   // The window shows or hides (GUI thread).
   void SetShown(bool shown);
   // Ends a wait at once and lets none begin until called again with false (the renderer's
@@ -136,6 +137,7 @@ class CSurfacePresenter {
   // Pictures presented, and how many of them the window had when it last painted.
   std::uint64_t presented_ = 0;
   std::uint64_t painted_ = 0;
+  std::chrono::steady_clock::time_point paintedAt_;  // when the last picture was first painted
   bool shown_ = false;
   bool waitsCancelled_ = false;
   std::condition_variable paintedChanged_;

@@ -261,7 +261,7 @@ TEST_F(PresenterTest, TheNextFrameWaitsForThePaintOfTheLastPicture) {
   using namespace std::chrono_literals;
   const QImage frame = SolidFrame(720, 480, Qt::green);
   auto waitFromAnotherThread = [&] {
-    return std::async(std::launch::async, [&] { presenter.WaitUntilPainted(60s); });
+    return std::async(std::launch::async, [&] { presenter.WaitUntilPainted(60s, 0ms); });
   };
   auto paint = [&] {
     QImage painted(802, 586, QImage::Format_RGB32);
