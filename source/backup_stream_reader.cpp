@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/backup_record.h"
+#include "common/record_chain.h"
 #include "platform/regular_file.h"
 
 namespace korvelle {
@@ -71,6 +72,7 @@ bool CBackupStreamReader::Open(const std::string& path) {
   videoPosition_ = 0;
   audioPosition_ = 0;
   lastTime_.reset();
+  afterDamage_.Reset();
   videoEnds_ = false;
   audioEnds_ = false;
   channel_.store(0, kRelaxed);
@@ -122,6 +124,7 @@ void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
   lastTime_.reset();  // a new place: the frame before is not this one's neighbour
+  afterDamage_.Reset();  // runs start at key frames
   videoEnds_ = false;
 }
 
@@ -220,6 +223,10 @@ void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t 
   *seconds = *before.frame;
   lastTime_ = before.frame;
   if (key) currentTime_.store(before.current, kRelaxed);
+}
+
+void CBackupStreamReader::PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength) {
+  if (UnreadRecordCostsChannel(tag, payloadLength, channel_.load(kRelaxed))) afterDamage_.Damaged();
 }
 
 HRESULT CBackupStreamReader::DropFrame(const TimeBefore& before, int* length, int* frameKind,
@@ -326,6 +333,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     case RecordKind::VideoFrame:
       break;
     default:
+      PassUnreadRecord(LoadU32LE(head), ReadExact(head + 4, 4) ? LoadU32LE(head + 4) : 0);
       if (IsForward(mode))
         videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
       else if (IsBackward(mode))
@@ -366,9 +374,13 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
   }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
-  // only a key frame moves it).
-  if (zeroed && (IsForward(mode) || key))
-    return DropFrame(before, length, frameKind, seconds, milliseconds);
+  // only a key frame moves it). Nor are the frames after damage before the next key frame:
+  // they would decode against a frame the damage took.
+  if (IsForward(mode) || key) {
+    if (zeroed) afterDamage_.Damaged();
+    if (!afterDamage_.Passes(key && !zeroed))
+      return DropFrame(before, length, frameKind, seconds, milliseconds);
+  }
   // Backward from a key frame with none before it: the walk ends with this frame. The
   // look-ahead only times it; stepping on from here would give the next call a position again.
   const bool walkEnds = IsBackward(mode) && key && videoPosition_ < 0;
@@ -407,6 +419,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     }
     // Unknown kind: the frame goes out without a delay; the next call starts where the file
     // manager says.
+    PassUnreadRecord(LoadU32LE(nextHead), ReadExact(nextHead + 4, 4) ? LoadU32LE(nextHead + 4) : 0);
     if (IsForward(mode)) {
       const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
       if (on <= 0) return DeliverThenEnd();
@@ -477,9 +490,13 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   }
   if (mode < 1 || mode > 5) return S_OK;
   // A frame that zeros reached is damage: not played. The position has left it (backward,
-  // only a key frame moves it).
-  if (zeroed && (IsForward(mode) || key))
-    return DropFrame(before, length, frameKind, seconds, milliseconds);
+  // only a key frame moves it). Nor are the frames after damage before the next key frame:
+  // they would decode against a frame the damage took.
+  if (IsForward(mode) || key) {
+    if (zeroed) afterDamage_.Damaged();
+    if (!afterDamage_.Passes(key && !zeroed))
+      return DropFrame(before, length, frameKind, seconds, milliseconds);
+  }
 
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.
@@ -571,6 +588,8 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         // The scan reads on from where the file is; the position is for the next call. No
         // position means the data ends here: handed back as a position, "none" would make
         // the file manager answer by time and start the walk again.
+        // Only the first such head is a record's: the scan then reads on through its payload.
+        if (!asked) PassUnreadRecord(tag, payload);
         const std::int64_t next = LookupByMode(mode, videoPosition_);
         asked = true;
         if (NoPositionFrom(mode, next)) return E_FAIL;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ivaultkeeper.h"
+#include "common/key_frame_gate.h"
 #include "platform/hresult.h"
 
 namespace korvelle {
@@ -146,6 +147,10 @@ class CBackupStreamReader {
   bool audioEnds_ = false;
   // Trusted time of the last video frame read since the position was last set.
   std::optional<std::int32_t> lastTime_;
+  // Damage passed since the position was last set holds the frames back until a key frame.
+  KeyFrameGate afterDamage_;
+  // A record at the video position that the reader steps over by asking the file manager.
+  void PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength);
   // The short-layout look-ahead's find, for the next call that scans from the same place:
   // from the video position a scan left, only other channels' frames lie before the header
   // found, so scanning again would find the same header without asking anything.

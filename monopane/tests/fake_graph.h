@@ -131,6 +131,10 @@ class FakeFilter final
   HRESULT SetAudioState(int a) override { return Log("SetAudioState", a); }
   HRESULT ClearDisplay() override { return Log("ClearDisplay"); }
   HRESULT RefreshDisplay() override { return Log("RefreshDisplay"); }
+  HRESULT GetPresentedTime(std::int32_t* seconds) override {
+    *seconds = 0;
+    return S_FALSE;
+  }
   // Video decoder.
   HRESULT GetSettings(DivxSettings* s) override {
     *s = settings_;

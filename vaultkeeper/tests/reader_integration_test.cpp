@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/vol_header_table.h"
 #include "source/backup_stream_reader.h"
@@ -142,6 +143,29 @@ std::optional<std::size_t> ExpectedStart(const std::vector<Record>& video, std::
 
 constexpr mediagen::Layout kLayouts[] = {mediagen::Layout::Long, mediagen::Layout::Short};
 
+// Which frames of the channel the reader may hold back: those after a record of the channel
+// that the stream source cannot read (it may be a frame they are decoded against), up to the
+// channel's next key frame.
+std::vector<bool> AfterALostRecord(const mediagen::ManifestFile& file,
+                                   const std::vector<Record>& video, int channel) {
+  std::set<std::uint64_t> listed;
+  for (const Record& v : video) listed.insert(v.offset);
+  std::map<std::uint64_t, bool> held;
+  bool waiting = false;
+  for (const Record& r : file.records) {
+    if (listed.count(r.offset)) {
+      if (r.keyFrame) waiting = false;
+      held[r.offset] = waiting;
+    } else if ((r.cls == mediagen::RecordClass::Video || r.cls == mediagen::RecordClass::Unknown) &&
+               TagChannel(r.tag) == channel) {
+      waiting = true;
+    }
+  }
+  std::vector<bool> out;
+  for (const Record& v : video) out.push_back(held[v.offset]);
+  return out;
+}
+
 TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
   for (const auto layout : kLayouts) {
     SCOPED_TRACE(NameOf(layout));
@@ -166,8 +190,10 @@ TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
           const auto first = ExpectedStart(video, t);
           ASSERT_TRUE(first);
           VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 1);
+          const std::vector<bool> held = AfterALostRecord(c.medium.manifest.files[f], video, ch);
           std::size_t i = *first;
           while (const auto frame = run.Read()) {
+            while (i < video.size() && held[i] && !IsRecord(*frame, video[i], l, bytes)) ++i;
             ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
             ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
             ++i;
@@ -221,8 +247,9 @@ TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
 // Forward play over a damaged copy, through the file manager that indexed it: a frame whose
 // time was overwritten with a far later one is played under the time of the frame before it
 // (the run does not take it for a later day, the current time does not jump), and a frame that
-// a zeroed stretch reached is not played; every other frame the file manager lists is, to the
-// channel's last.
+// a zeroed stretch reached is not played, nor are the frames after it up to the channel's next
+// key frame (they would decode against a lost frame); every other frame the file manager lists
+// is, to the channel's last.
 TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
   enum class Damage { FrameTime, KeyTime, Zeros };
   const struct {
@@ -268,14 +295,24 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
       con.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
       ASSERT_EQ(con.vk->ConnectMedia(0), S_OK);
 
-      // What is played: every frame but the damaged one; past zeros, the frames after them.
+      // What is played: every frame but the damaged one; past zeros, the frames from the
+      // next key frame on.
       std::vector<std::size_t> expected;
+      bool waitForKey = false;
       for (std::size_t i = 0; i < video.size(); ++i) {
         if (c.damage == Damage::Zeros && i != d) {
-          if (video[i].offset + video[i].size + 8 <= from || video[i].offset >= to)
+          if (video[i].offset + video[i].size + 8 <= from) {
             expected.push_back(i);
+          } else if (video[i].offset >= to && !(waitForKey && !video[i].keyFrame)) {
+            expected.push_back(i);
+            waitForKey = false;
+          } else {
+            waitForKey = true;
+          }
         } else if (c.damage != Damage::Zeros) {
           expected.push_back(i);
+        } else {
+          waitForKey = true;
         }
       }
       VideoRun run(con.vk.Get(), path, con.medium.manifest.dvrType, ch,
@@ -418,6 +455,7 @@ TEST(ReaderWithVaultkeeper, StepsShowEveryFrameOfTheChannelInTurn) {
     const std::string path = c.medium.PathOf(0);
     const auto& bytes = c.Bytes(path);
     const auto video = ChannelVideo(c.medium.manifest.files[0], layout).at(0);
+    const std::vector<bool> held = AfterALostRecord(c.medium.manifest.files[0], video, 0);
     const auto shownFirst = [&] {
       VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, 0,
               static_cast<std::int32_t>(video.front().recordTime), 5);
@@ -434,6 +472,7 @@ TEST(ReaderWithVaultkeeper, StepsShowEveryFrameOfTheChannelInTurn) {
       while ((next = run.Read()) && next->ms <= shown.ms) {
       }
       if (!next) break;
+      while (i + 1 < video.size() && held[i] && !IsRecord(*next, video[i], l, bytes)) ++i;
       ASSERT_TRUE(IsRecord(*next, video[i], l, bytes));
       shown = *next;
     }
