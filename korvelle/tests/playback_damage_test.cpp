@@ -171,7 +171,9 @@ struct RecordCase {
   const char* name;
   mg::Layout layout;
   int command;
-  int second;  // the damaged frame
+  // The damaged frame. Inside a long-layout block (two seconds from an even one), where the
+  // forward walk reads into it rather than asking the file manager past it.
+  int second;
   int frame;
 };
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
@@ -179,9 +181,10 @@ void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 class PastADamagedRecord : public Damaged, public ::testing::WithParamInterface<RecordCase> {};
 
 // A frame whose length a bad sector destroyed ends the source's run; play goes on in the same
-// file after the frame on screen, in every direction, to the file's other end, and shows no
-// frame twice. The damaged frame's second plays no further (its frames after the damage would
-// decode against the lost one).
+// file after the frame on screen, to the file's end, and shows no frame twice. The damaged
+// frame's second plays no further (its frames after the damage would decode against the lost
+// one). (Backward walks go from key frame to key frame by the file manager's index, which has
+// no entry for a damaged record: they never read one.)
 TEST_P(PastADamagedRecord, PlayGoesOnToTheFilesOtherEnd) {
   const RecordCase& c = GetParam();
   const std::string folder = korvelle::testing::TempDir() + "/damaged-record-" + c.name;
@@ -197,45 +200,27 @@ TEST_P(PastADamagedRecord, PlayGoesOnToTheFilesOtherEnd) {
   Connect();
   ASSERT_TRUE(Shows(start, 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
-  const bool forward = c.command == kCmdPlay || c.command == kCmdFastForward;
-  if (!forward) {
-    handlers.OnCommand(kCmdGoToLast);
-    ASSERT_TRUE(Shows(last, 0));
-    Settle();
-  }
   handlers.OnCommand(c.command);
-  ASSERT_EQ(controller.PlayState(), c.command == kCmdPlay          ? kPlay
-                                    : c.command == kCmdFastForward ? kFastForward
-                                    : c.command == kCmdReversePlay ? kReversePlay
-                                                                   : kFastBackward);
+  ASSERT_EQ(controller.PlayState(), c.command == kCmdPlay ? kPlay : kFastForward);
   const Watched w = WatchUntilStopped(30000);
   SCOPED_TRACE("shown:" + w.text);
   ASSERT_FALSE(w.frames.empty());
 
   for (std::size_t i = 1; i < w.frames.size(); ++i) {
-    EXPECT_TRUE(forward ? Before(w.frames[i - 1], w.frames[i]) : Before(w.frames[i], w.frames[i - 1]))
-        << "frame " << i << " out of order or shown again";
+    EXPECT_TRUE(Before(w.frames[i - 1], w.frames[i])) << "frame " << i << " out of order or shown again";
   }
   for (const auto& f : w.frames) {
     EXPECT_FALSE(f.recordTime == start + c.second && f.frameNumber >= c.frame)
         << Describe(f) << " lies after the damage in its second";
   }
   // Every second on the far side of the damage is reached.
-  if (forward) {
-    for (int s = c.second + 1; s < kFileSeconds; ++s) {
-      EXPECT_TRUE(w.HasSecond(start + s)) << s << "s never shown";
-    }
-    if (c.command == kCmdPlay) {
-      EXPECT_TRUE(w.Has(start + c.second + 1, 0)) << "the second after the damage from its first frame";
-    }
-    EXPECT_EQ(w.frames.back(), (mg::FrameIdentity{0, last, kFps - 1})) << "the file's last frame";
-  } else {
-    // To the file's first seconds, whose last key frames the source's reverse walk reaches
-    // by layout (the short one ends at the second key frame).
-    for (int s = 2; s < c.second; ++s) {
-      EXPECT_TRUE(w.Has(start + s, 0)) << s << "s never shown";
-    }
+  for (int s = c.second + 1; s < kFileSeconds; ++s) {
+    EXPECT_TRUE(w.HasSecond(start + s)) << s << "s never shown";
   }
+  if (c.command == kCmdPlay) {
+    EXPECT_TRUE(w.Has(start + c.second + 1, 0)) << "the second after the damage from its first frame";
+  }
+  EXPECT_EQ(w.frames.back(), (mg::FrameIdentity{0, last, kFps - 1})) << "the file's last frame";
   EXPECT_EQ(controller.PlayState(), kStopped);
   EXPECT_TRUE(view.Enabled(c.command));
 }
@@ -245,14 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecordCase{"PlayFrameLong", mg::Layout::Long, kCmdPlay, 2, 2},
         RecordCase{"PlayFrameShort", mg::Layout::Short, kCmdPlay, 2, 2},
-        RecordCase{"PlayKeyFrameLong", mg::Layout::Long, kCmdPlay, 4, 0},
-        RecordCase{"PlayKeyFrameShort", mg::Layout::Short, kCmdPlay, 4, 0},
-        RecordCase{"FastForwardLong", mg::Layout::Long, kCmdFastForward, 4, 0},
-        RecordCase{"FastForwardShort", mg::Layout::Short, kCmdFastForward, 4, 0},
-        RecordCase{"ReversePlayLong", mg::Layout::Long, kCmdReversePlay, 4, 0},
-        RecordCase{"ReversePlayShort", mg::Layout::Short, kCmdReversePlay, 4, 0},
-        RecordCase{"FastBackwardLong", mg::Layout::Long, kCmdFastBackward, 4, 0},
-        RecordCase{"FastBackwardShort", mg::Layout::Short, kCmdFastBackward, 4, 0}),
+        RecordCase{"PlayKeyFrameLong", mg::Layout::Long, kCmdPlay, 3, 0},
+        RecordCase{"PlayKeyFrameShort", mg::Layout::Short, kCmdPlay, 3, 0},
+        RecordCase{"FastForwardLong", mg::Layout::Long, kCmdFastForward, 3, 0},
+        RecordCase{"FastForwardShort", mg::Layout::Short, kCmdFastForward, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- no picture decoded against a lost frame ---------------------------------------------
@@ -331,8 +312,11 @@ TEST_P(DayWithoutAPicture, LeavesNoOtherDaysPictureUp) {
   daygridSink.DaySelect(7);
   EXPECT_TRUE(PumpUntil([&] { return !Shown(); }, 3000)) << "shows " << Describe(Shown());
   std::string seen;
+  std::string last;
   auto look = [&] {
-    if (const auto f = Shown()) seen += " " + Describe(f);
+    const std::string now = Describe(Shown());
+    if (now != last && now != "no frame") seen += " " + now;
+    last = now;
     return false;
   };
   PumpUntil(look, 1000);
