@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,9 +133,11 @@ class FakeFilter final
   HRESULT ClearDisplay() override { return Log("ClearDisplay"); }
   HRESULT RefreshDisplay() override { return Log("RefreshDisplay"); }
   HRESULT GetPresentedTime(std::int32_t* seconds) override {
-    *seconds = 0;
-    return S_FALSE;
+    *seconds = presented.value_or(0);
+    return presented ? S_OK : S_FALSE;
   }
+  // What GetPresentedTime answers: the second of the frame the run presented last, or none.
+  std::optional<std::int32_t> presented;
   // Video decoder.
   HRESULT GetSettings(DivxSettings* s) override {
     *s = settings_;
