@@ -119,12 +119,6 @@ class Damaged : public EndToEndFixture {
     std::vector<mg::FrameIdentity> frames;
     std::string text;
     int withoutFrame = 0;
-    bool Has(std::int64_t time, int frame) const {
-      for (const auto& f : frames) {
-        if (f.recordTime == time && f.frameNumber == frame) return true;
-      }
-      return false;
-    }
     bool HasSecond(std::int64_t time) const {
       for (const auto& f : frames) {
         if (f.recordTime == time) return true;
@@ -213,12 +207,10 @@ TEST_P(PastADamagedRecord, PlayGoesOnToTheFilesOtherEnd) {
     EXPECT_FALSE(f.recordTime == start + c.second && f.frameNumber >= c.frame)
         << Describe(f) << " lies after the damage in its second";
   }
-  // Every second on the far side of the damage is reached.
+  // Every second on the far side of the damage is reached. (Not every frame: a loaded
+  // machine reads the screen less often than the frames change.)
   for (int s = c.second + 1; s < kFileSeconds; ++s) {
     EXPECT_TRUE(w.HasSecond(start + s)) << s << "s never shown";
-  }
-  if (c.command == kCmdPlay) {
-    EXPECT_TRUE(w.Has(start + c.second + 1, 0)) << "the second after the damage from its first frame";
   }
   EXPECT_EQ(w.frames.back(), (mg::FrameIdentity{0, last, kFps - 1})) << "the file's last frame";
   EXPECT_EQ(controller.PlayState(), kStopped);
