@@ -90,15 +90,23 @@ class CBackupStreamReader {
   HRESULT FindVideoHeaderShort(std::uint8_t* header);
   HRESULT FindAudioHeaderShort(std::uint8_t* header);
 
-  // A frame's time is judged against the frame of the channel read before it and the one the
-  // look-ahead finds after it: one out of line with both is damage and decides nothing.
+  // A frame's time is judged against the channel's frames read before it and those the
+  // look-ahead finds after it, by the rule every reader shares: one out of line with them is
+  // damage and decides nothing.
   struct TimeBefore {
-    std::optional<std::int32_t> frame;  // the frame read before in this walk, else its start
-    std::int32_t current = 0;           // the current time before this frame
+    std::vector<std::int32_t> frames;  // the last two read in this walk as judged, else its start
+    std::int32_t current = 0;          // the current time before this frame
   };
   TimeBefore TakeFrameTime(std::int32_t time);
-  void JudgeFrameTime(const TimeBefore& before, std::int32_t time, std::int32_t nextTime,
+  // `after`: the times of the frames the look-ahead found (nearest first); `afterIsAll`: the
+  // data ends after them. Forward, where the first one cannot tell a run of damaged times from
+  // a gap, the look-ahead reads on from `from` (the byte after the next frame) for more.
+  void JudgeFrameTime(const TimeBefore& before, std::int32_t time,
+                      std::vector<std::int32_t> after, bool afterIsAll, std::int64_t from,
                       bool key, int* seconds);
+  // Appends the times of the channel's frames from `from` on until `after` holds enough for
+  // a judgement; true when the data ends before that. The reading position is left as it was.
+  bool ReadFollowingTimes(std::int64_t from, std::vector<std::int32_t>* after);
   // A frame not handed on (zeros reached it): nothing this call, the times as before it.
   HRESULT DropFrame(const TimeBefore& before, int* length, int* frameKind, int* seconds,
                     int* milliseconds);
@@ -144,8 +152,8 @@ class CBackupStreamReader {
   // stream answers the end of the data. Cleared when a run sets the position anew.
   bool videoEnds_ = false;
   bool audioEnds_ = false;
-  // Trusted time of the last video frame read since the position was last set.
-  std::optional<std::int32_t> lastTime_;
+  // Times of the last two video frames read since the position was last set, as judged.
+  std::vector<std::int32_t> lastTimes_;
   // The short-layout look-ahead's find, for the next call that scans from the same place:
   // from the video position a scan left, only other channels' frames lie before the header
   // found, so scanning again would find the same header without asking anything.
