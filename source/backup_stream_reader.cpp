@@ -217,11 +217,11 @@ CBackupStreamReader::TimeBefore CBackupStreamReader::TakeFrameTime(std::int32_t 
 void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t time,
                                          std::vector<std::int32_t> after, bool afterIsAll,
                                          std::int64_t from, bool key, int* seconds) {
-  // A time apart from the frame before it is a gap, damage or a run of damage: forward, the
-  // frames after the next one tell which.
+  // A time apart from the frame before it is a gap, damage or a run of damage: forward (and
+  // where the position stays on the frame), the frames after the ones at hand tell which.
   const bool apart = before.frames.empty() ||
                      std::abs(std::int64_t{time} - before.frames.back()) > kRecordTimeMaxStep;
-  if (apart && !afterIsAll && from > 0 && IsForward(playMode_.load(kRelaxed)))
+  if (apart && !afterIsAll && from > 0 && !IsBackward(playMode_.load(kRelaxed)))
     afterIsAll = ReadFollowingTimes(from, &after);
   const std::optional<std::int32_t> standsFor =
       DamagedRecordTime(before.frames, time, after, afterIsAll);
@@ -418,7 +418,11 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       SeekTo(videoPosition_);
     }
   } else {
-    return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
+    // Modes 0, 6, 7, 8 stay on this frame and need no delay; its time is judged by the frames
+    // after it.
+    JudgeFrameTime(before, frame.RecordTime, {}, false,
+                   framePosition + static_cast<std::int64_t>(sizeof head + stored), key, seconds);
+    return S_OK;
   }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
   // only a key frame moves it).
@@ -536,7 +540,10 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     if (videoPosition_ <= 0) return E_FAIL;
     SeekTo(videoPosition_);
   }
-  if (mode < 1 || mode > 5) return S_OK;
+  if (mode < 1 || mode > 5) {
+    JudgeFrameTime(before, frame.RecordTime, {}, false, Tell(), key, seconds);
+    return S_OK;
+  }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
   // only a key frame moves it).
   if (zeroed && (IsForward(mode) || key))

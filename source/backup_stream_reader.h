@@ -99,8 +99,8 @@ class CBackupStreamReader {
   };
   TimeBefore TakeFrameTime(std::int32_t time);
   // `after`: the times of the frames the look-ahead found (nearest first); `afterIsAll`: the
-  // data ends after them. Forward, where the first one cannot tell a run of damaged times from
-  // a gap, the look-ahead reads on from `from` (the byte after the next frame) for more.
+  // data ends after them. Except backward, where those cannot tell a run of damaged times from
+  // a gap, the frames from `from` on (the byte after the last frame at hand) are read for more.
   void JudgeFrameTime(const TimeBefore& before, std::int32_t time,
                       std::vector<std::int32_t> after, bool afterIsAll, std::int64_t from,
                       bool key, int* seconds);
