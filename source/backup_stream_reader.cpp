@@ -71,7 +71,7 @@ bool CBackupStreamReader::Open(const std::string& path) {
   currentTime_.store(0, kRelaxed);
   videoPosition_ = 0;
   audioPosition_ = 0;
-  lastTimes_.clear();
+  lastTimes_ = RecentTimes();
   videoEnds_ = false;
   audioEnds_ = false;
   channel_.store(0, kRelaxed);
@@ -122,7 +122,7 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
 void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
-  lastTimes_.clear();  // a new place: the frames before are not this one's neighbours
+  lastTimes_ = RecentTimes();  // a new place: the frames before are not this one's neighbours
   videoEnds_ = false;
 }
 
@@ -204,44 +204,51 @@ void CBackupStreamReader::TakeResolution(int code) {
   height_.store(height, kRelaxed);
 }
 
+void CBackupStreamReader::Times::Push(std::int32_t t) {
+  if (count == capacity) {
+    std::move(at.begin() + 1, at.begin() + static_cast<std::ptrdiff_t>(count), at.begin());
+    --count;
+  }
+  at[count++] = t;
+}
+
 CBackupStreamReader::TimeBefore CBackupStreamReader::TakeFrameTime(std::int32_t time) {
   const std::int32_t current = currentTime_.load(kRelaxed);
   // A walk's first frame is judged against the time the walk started from.
   TimeBefore before{lastTimes_, current};
-  if (before.frames.empty() && current > 0) before.frames.push_back(current);
-  lastTimes_.push_back(time);
-  if (lastTimes_.size() > 2) lastTimes_.erase(lastTimes_.begin());
+  if (before.frames.count == 0 && current > 0) before.frames.Push(current);
+  lastTimes_.Push(time);
   return before;
 }
 
 void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t time,
-                                         std::vector<std::int32_t> after, bool afterIsAll,
-                                         std::int64_t from, bool key, int* seconds) {
+                                         Times after, bool afterIsAll, std::int64_t from,
+                                         bool key, int* seconds) {
   // A time apart from the frame before it is a gap, damage or a run of damage: forward (and
   // where the position stays on the frame), the frames after the ones at hand tell which.
-  const bool apart = before.frames.empty() ||
-                     std::abs(std::int64_t{time} - before.frames.back()) > kRecordTimeMaxStep;
+  const bool apart =
+      before.frames.count == 0 ||
+      std::abs(std::int64_t{time} - before.frames.View().back()) > kRecordTimeMaxStep;
   if (apart && !afterIsAll && from > 0 && !IsBackward(playMode_.load(kRelaxed)))
     afterIsAll = ReadFollowingTimes(from, &after);
   const std::optional<std::int32_t> standsFor =
-      DamagedRecordTime(before.frames, time, after, afterIsAll);
+      DamagedRecordTime(before.frames.View(), time, after.View(), afterIsAll);
   if (!standsFor) return;
   // A damaged time: the frame is shown under the time it stands for, and the current time
   // stays where it was.
   *seconds = *standsFor;
   lastTimes_ = before.frames;
-  lastTimes_.push_back(*standsFor);
-  if (lastTimes_.size() > 2) lastTimes_.erase(lastTimes_.begin());
+  lastTimes_.Push(*standsFor);
   if (key) currentTime_.store(before.current, kRelaxed);
 }
 
-bool CBackupStreamReader::ReadFollowingTimes(std::int64_t from, std::vector<std::int32_t>* after) {
+bool CBackupStreamReader::ReadFollowingTimes(std::int64_t from, Times* after) {
   const std::int64_t offset = offset_;
   const int channel = channel_.load(kRelaxed);
   const bool longLayout = dvrType_.load(kRelaxed) != 2;
   bool ends = false;
   // Bounded like the short layout's scan: a damaged stretch is not looked through here.
-  for (int records = 0; records < 160 && after->size() < kRecordTimeLookAhead; ++records) {
+  for (int records = 0; records < 160 && after->count < after->capacity; ++records) {
     std::uint8_t head[LongLayout::kVideoHeaderSize];
     if (SeekTo(from) < 0 || !ReadExact(head, BackupRecordHead::kSize)) {
       ends = true;
@@ -257,7 +264,7 @@ bool CBackupStreamReader::ReadFollowingTimes(std::int64_t from, std::vector<std:
         break;
       }
       if (longLayout || TagTopByteIsChannel(tag, channel))
-        after->push_back(static_cast<std::int32_t>(LoadU32LE(head + LongLayout::kRecordTimeOffset)));
+        after->Push(static_cast<std::int32_t>(LoadU32LE(head + LongLayout::kRecordTimeOffset)));
       from += static_cast<std::int64_t>(VideoHeaderSize(layout) + StoredPayloadLength(layout, payload));
     } else if (kind == RecordKind::AudioBlock || (kind == RecordKind::BlockEnd && !longLayout)) {
       from += longLayout ? static_cast<std::int64_t>(LongLayout::kAudioHeaderSize + LongStored(payload))
@@ -420,7 +427,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   } else {
     // Modes 0, 6, 7, 8 stay on this frame and need no delay; its time is judged by the frames
     // after it.
-    JudgeFrameTime(before, frame.RecordTime, {}, false,
+    JudgeFrameTime(before, frame.RecordTime, Times{}, false,
                    framePosition + static_cast<std::int64_t>(sizeof head + stored), key, seconds);
     return S_OK;
   }
@@ -434,7 +441,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
 
   // Where nothing of the channel follows, forward, the frame is judged as the data's last.
   const auto lastOfData = [&] {
-    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, {}, true, 0, key, seconds);
+    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
   };
   // Look ahead to the channel's next frame for the delay.
   std::uint32_t nextTick = 0;
@@ -446,7 +453,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       if (!ReadExact(nextHead + 4, sizeof nextHead - 4)) return lastOfData(), S_OK;
       const VideoHeader following = LongLayout::ParseVideoHeader(nextHead);
       nextTick = following.TickMs;
-      JudgeFrameTime(before, frame.RecordTime, {following.RecordTime}, false,
+      JudgeFrameTime(before, frame.RecordTime, Times{{following.RecordTime}, 1}, false,
                      Tell() + static_cast<std::int64_t>(LongStored(following.Head.PayloadLength)),
                      key, seconds);
       break;
@@ -541,7 +548,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     SeekTo(videoPosition_);
   }
   if (mode < 1 || mode > 5) {
-    JudgeFrameTime(before, frame.RecordTime, {}, false, Tell(), key, seconds);
+    JudgeFrameTime(before, frame.RecordTime, Times{}, false, Tell(), key, seconds);
     return S_OK;
   }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
@@ -553,7 +560,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     // Audio that follows a key frame at once starts the audio stream there.
     std::uint8_t tag[4];
     if (!ReadExact(tag, sizeof tag)) {
-      JudgeFrameTime(before, frame.RecordTime, {}, true, 0, key, seconds);
+      JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
       return DeliverThenEnd();
     }
     const std::int64_t here = SeekBy(-4);
@@ -565,11 +572,11 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   // No next frame of the channel: the data ends after this one.
   std::uint8_t nextHead[ShortLayout::kVideoHeaderSize];
   if (FindVideoHeaderShort(nextHead) != S_OK) {
-    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, {}, true, 0, key, seconds);
+    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
     return DeliverThenEnd();
   }
   const VideoHeader following = ShortLayout::ParseVideoHeader(nextHead);
-  JudgeFrameTime(before, frame.RecordTime, {following.RecordTime}, false,
+  JudgeFrameTime(before, frame.RecordTime, Times{{following.RecordTime}, 1}, false,
                  Tell() + static_cast<std::int64_t>(following.Head.PayloadLength), key, seconds);
 
   // Signed ticks compared before subtracting, in 64 bits so the difference cannot wrap.
