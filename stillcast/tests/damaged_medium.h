@@ -31,6 +31,7 @@ enum class Damage {
   FrameTime,       // RecordTime 0x7FFFFFF0 in a frame between two key frames
   TwoFrameTimes,   // RecordTime 0x7FFFFFF0 in two frames in a row between key frames
   FirstFrameTime,  // RecordTime 3 (1970) in the channel's first frame, a key frame
+  HeadLength,      // PayloadLength 0xFFFFFFF0 in the file's first record
 };
 
 struct DamagedMedium {
@@ -78,7 +79,8 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
 
   // From inside a frame of the channel's third second, before its gap (time damage: the
   // frames whose times are overwritten).
-  const bool timeDamage = damage != Damage::Garbage && damage != Damage::Zeros;
+  const bool timeDamage =
+      damage != Damage::Garbage && damage != Damage::Zeros && damage != Damage::HeadLength;
   std::set<std::uint64_t> timeDamaged;
   bool first = true;
   for (const mg::ManifestRecord& r : file.records) {
@@ -114,8 +116,18 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
     }
     return out;
   }
+  if (damage == Damage::HeadLength) {
+    out.damageAt = 0;
+    damageBytes = 8;
+  }
   std::vector<char> bytes(damageBytes, 0);
-  if (damage == Damage::Garbage) {
+  if (damage == Damage::HeadLength) {
+    const std::uint32_t tag = file.records.front().tag, length = 0xFFFFFFF0u;
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes[i] = static_cast<char>(tag >> (8 * i));
+      bytes[4 + i] = static_cast<char>(length >> (8 * i));
+    }
+  } else if (damage == Damage::Garbage) {
     std::uint32_t x = 0x2545F491u;
     for (char& c : bytes) {
       x = x * 1664525u + 1013904223u;
