@@ -164,6 +164,22 @@ TEST(RecordScanner, ProbesPastADamagedHead) {
       }
     }
   }
+  // A gigabyte that holds no record is refused after its first few megabytes.
+  class Zeros final : public ByteSource {
+   public:
+    std::uint64_t Size() const override { return 1ull << 30; }
+    const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+      if (offset > Size() || n > Size() - offset || n > zeros_.size()) return nullptr;
+      furthest = std::max(furthest, offset + n);
+      return zeros_.data();
+    }
+    std::uint64_t furthest = 0;
+
+   private:
+    std::vector<std::uint8_t> zeros_ = std::vector<std::uint8_t>(1u << 20, 0);
+  } zeros;
+  EXPECT_FALSE(RecordScanner::ProbeLayout(zeros));
+  EXPECT_LE(zeros.furthest, (4u << 20) + (64u << 10) + 8);
 }
 
 TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {
