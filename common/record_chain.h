@@ -158,13 +158,14 @@ class RecordChain {
   static constexpr std::size_t kResyncChunk = 64u << 10;
 
   // The next offset after q where two known records follow each other (or one ends the data).
-  // Nothing when there is none, or when `stop()` answers true; it is asked once per
-  // kResyncChunk bytes, so a long stretch of damage never holds a stop for long.
+  // Nothing when there is none before `limit`, or when `stop()` answers true; it is asked once
+  // per kResyncChunk bytes, so a long stretch of damage never holds a stop for long.
   template <typename Stop>
-  std::optional<std::uint64_t> Resync(std::uint64_t q, Stop&& stop) {
+  std::optional<std::uint64_t> Resync(std::uint64_t q, Stop&& stop,
+                                      std::uint64_t limit = UINT64_MAX) {
     std::uint64_t r = q + 1;
     std::size_t chunk = kResyncChunk;
-    while (r + 8 <= size_) {
+    while (r + 8 <= size_ && r < limit) {
       if (stop()) return std::nullopt;
       // Candidates are looked for in whole chunks; a window holds 7 bytes more so that the
       // head test of the chunk's last offsets needs no second window.
@@ -182,6 +183,7 @@ class RecordChain {
       std::size_t i = NextCandidate(w, span, 0);
       while (i < span) {
         const std::uint64_t at = r + i;
+        if (at >= limit) return std::nullopt;
         // KnownLength reads through windows of its own: `w` is taken anew after it.
         if (const auto l = KnownLength(at)) {
           const std::uint64_t next = at + *l;
