@@ -210,6 +210,14 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
       if (valid) {
         p = timeBar();
+        // Backward, from the frame on screen where the bar (which follows the frames twice a
+        // second) still stands on a later second: that second has been shown already.
+        if (!forward) {
+          ReadShownFrame();
+          if (shownFrame_.second >= 0 && shownFrame_.second < Seconds(p)) {
+            p = TimeOfSeconds(shownFrame_.second);
+          }
+        }
       } else {
         TimeOfDay next{0, 0, 0};
         if (forward) {
