@@ -211,10 +211,12 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       if (valid) {
         p = timeBar();
         // Backward, from the frame on screen where the bar (which follows the frames twice a
-        // second) still stands on a later second: that second has been shown already.
+        // second) still stands a second or two later: that second has been shown already. A
+        // bar further off was moved there by the user.
         if (!forward) {
           ReadShownFrame();
-          if (shownFrame_.second >= 0 && shownFrame_.second < Seconds(p)) {
+          const int lag = Seconds(p) - shownFrame_.second;
+          if (shownFrame_.second >= 0 && lag > 0 && lag <= 2) {
             p = TimeOfSeconds(shownFrame_.second);
           }
         }
