@@ -65,10 +65,11 @@ else
   for n in "${selected[@]}"; do
     if [[ "$gl" == *" $n "* ]]; then drawn+=("$n"); else plain+=("$n"); fi
   done
+  export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp ${LSAN_OPTIONS:-}"
   # Whole stacks: the libraries have no frame pointers, and lsan.supp names frames below them.
-  export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp fast_unwind_on_malloc=0 ${LSAN_OPTIONS:-}"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" run "${plain[@]}" || status=1
-  # The GL driver's leaks have no symbols to suppress by (it is unloaded at exit).
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0" run "${plain[@]}" || status=1
+  # The GL driver's leaks have no symbols to suppress by (it is unloaded at exit), and the
+  # whole stacks would make llvmpipe too slow to finish.
   ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" run "${drawn[@]}" || status=1
 fi
 exit $status
