@@ -1,5 +1,6 @@
 #include "common/backup_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvelle {
@@ -125,6 +126,49 @@ RecordStep StepRecord(RecordLayout layout, std::span<const std::uint8_t> file,
   step.Outcome = RecordStep::Status::Stepped;
   step.Next = offset + *length;
   return step;
+}
+
+namespace {
+
+bool TimesApart(std::int64_t a, std::int64_t b) { return (a > b ? a - b : b - a) > kRecordTimeMaxStep; }
+
+// Whether every time of the run is apart from both anchors.
+bool RunApartFrom(std::int32_t time, std::span<const std::int32_t> rest, std::int32_t a,
+                  std::int32_t b) {
+  if (!TimesApart(time, a) || !TimesApart(time, b)) return false;
+  for (const std::int32_t t : rest)
+    if (!TimesApart(t, a) || !TimesApart(t, b)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> DamagedRecordTime(std::span<const std::int32_t> before,
+                                              std::int32_t time,
+                                              std::span<const std::int32_t> after,
+                                              bool afterIsAll) {
+  if (before.size() > 2) before = before.last(2);
+  const std::size_t reach = std::min(after.size(), kRecordTimeMaxRun);
+  if (!before.empty()) {
+    const std::int32_t b = before.back();
+    if (!TimesApart(b, time)) return std::nullopt;
+    // The run ends at the first frame back in line with the one before it.
+    for (std::size_t k = 0; k < reach; ++k) {
+      if (TimesApart(b, after[k])) continue;
+      if (RunApartFrom(time, after.first(k), b, after[k])) return b;
+      return std::nullopt;
+    }
+    // The data's last frame: judged against the two frames before it.
+    if (afterIsAll && after.empty() && before.size() == 2 && !TimesApart(before[0], b) &&
+        RunApartFrom(time, {}, before[0], b))
+      return b;
+    return std::nullopt;
+  }
+  // The data's first frame: judged against the two frames after it.
+  if (after.size() >= 2 && !TimesApart(after[0], after[1]) &&
+      RunApartFrom(time, {}, after[0], after[1]))
+    return after[0];
+  return std::nullopt;
 }
 
 bool HoldsZeroedStretch(std::span<const std::uint8_t> payload) {

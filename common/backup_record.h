@@ -232,17 +232,30 @@ RecordStep StepRecord(RecordLayout layout, std::span<const std::uint8_t> file,
                       std::uint64_t offset);
 
 // One channel's frames follow each other within this many seconds while it records. A frame
-// that lies further than this from both its neighbours in the file, while they lie within it
-// of each other, carries a damaged `RecordTime`: a reader does not let that time decide
+// whose time lies further than this from the channel's frames around it, while they lie within
+// it of each other, carries a damaged `RecordTime`: a reader does not let that time decide
 // anything (a walk's end, an index entry, a shown or written time).
 inline constexpr std::int32_t kRecordTimeMaxStep = 16;
-constexpr bool RecordTimeOutOfLine(std::int32_t before, std::int32_t time, std::int32_t after) {
-  const auto apart = [](std::int64_t a, std::int64_t b) {
-    return (a > b ? a - b : b - a) > kRecordTimeMaxStep;
-  };
-  return !apart(before, after) && apart(before, time) && apart(time, after);
-}
+// Between two in-line frames, damaged times are told apart in runs of up to this many frames
+// of one channel in a row; a longer run is taken as recorded.
+inline constexpr std::size_t kRecordTimeMaxRun = 3;
+// Frames after a frame that the judgement of its time may need: a run's and the one after it.
+inline constexpr std::size_t kRecordTimeLookAhead = kRecordTimeMaxRun;
 
+// Judges a frame's `RecordTime` against its channel's frames around it, the one rule of every
+// reader. `before`: the times of up to two frames before it as judged (oldest first; empty at
+// the start of the data). `after`: the stored times of the frames after it, nearest first, up
+// to kRecordTimeLookAhead; `afterIsAll`: no further frame follows them (the data ends). A
+// frame, or a run of frames, between two frames that lie within the step of each other is
+// damaged when its times are apart from both; so is the data's first (last) frame when its
+// time is apart from the two frames after (before) it while those lie within the step of each
+// other. (A run at the data's edge is taken as recorded: a short burst before a gap looks the
+// same.) Answers the time the frame stands for then (the frame before's; for the first frame,
+// the one after it), nothing when its time is in line or the frames at hand cannot tell.
+std::optional<std::int32_t> DamagedRecordTime(std::span<const std::int32_t> before,
+                                              std::int32_t time,
+                                              std::span<const std::int32_t> after,
+                                              bool afterIsAll);
 // MPEG-4 video never holds more than two zero bytes in a row (a start code's prefix is 23 zero
 // bits), so a video payload that holds this many is one that a zeroed stretch reached.
 inline constexpr std::size_t kZeroedStretchBytes = 8;

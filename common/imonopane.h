@@ -80,5 +80,9 @@ struct IMonopane : IUnknown {
   // The connection point of _IMonopaneEvents.
   virtual HRESULT Advise(_IMonopaneEvents* sink, std::uint32_t* cookie) = 0;
   virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
+
+  // The recording time (seconds since 1970) of the frame on screen, shown in the last run of
+  // the loaded file; S_FALSE, and 0, when that run showed none.
+  virtual HRESULT GetShownTime(std::int32_t* pVal) = 0;
 };
 inline constexpr IID IID_IMonopane = IMonopane::kIid;

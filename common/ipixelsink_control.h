@@ -3,6 +3,8 @@
 // creates it by class id (a media element component, platform/media_element.h), places its
 // video window through IVideoWindow (common/ivideo_window.h) and drives the caption's channel
 // and the speaker icon through IPixelsinkControl.
+#include <cstdint>
+
 #include "platform/unknown.h"
 
 inline constexpr CLSID CLSID_Pixelsink = MakeGuid("{222592D6-B4D6-415A-BB80-22DFC8FE6337}");
@@ -18,5 +20,9 @@ struct IPixelsinkControl : IUnknown {
   virtual HRESULT ClearDisplay() = 0;
   // Shows the last composed picture again and stops drawing (ShowFrames := 0).
   virtual HRESULT RefreshDisplay() = 0;
+
+  // The recording second (CurrentTime) shown with the frame presented last in the current
+  // run; S_FALSE, and 0, when the run has presented none.
+  virtual HRESULT GetPresentedTime(std::int32_t* seconds) = 0;
 };
 inline constexpr IID IID_IPixelsinkControl = IPixelsinkControl::kIid;

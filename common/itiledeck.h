@@ -61,5 +61,9 @@ struct ITiledeck : IUnknown {
   // The connection point of _ITiledeckEvents.
   virtual HRESULT Advise(_ITiledeckEvents* sink, std::uint32_t* cookie) = 0;
   virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
+
+  // The recording time (seconds since 1970) of the frame the view shows, shown in the last
+  // run of its file; S_FALSE, and 0, when that run showed none or nothing is loaded.
+  virtual HRESULT GetShownTime(std::int32_t* pVal) = 0;
 };
 inline constexpr IID IID_ITiledeck = ITiledeck::kIid;

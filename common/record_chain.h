@@ -23,6 +23,23 @@
 
 namespace korvelle {
 
+// Whether a head of a kind other than video, audio and block end can begin a record (laid
+// out like an audio record): never an all-zero head, a channel above 15 or a length above a
+// megabyte.
+constexpr bool MayBeRecordOfOtherKind(std::uint32_t tag, std::uint32_t payloadLength) {
+  return !(tag == 0 && payloadLength == 0) && ((tag >> 24) & 0x7Fu) < 16 &&
+         payloadLength <= (1u << 20);
+}
+
+// Whether a record that a reader of `channel` cannot read, and steps over by asking the file
+// manager, may have taken a frame of that channel: damage (zeros, a head that is no record),
+// or a record of that channel itself. The frames after it then wait for a key frame.
+constexpr bool UnreadRecordCostsChannel(std::uint32_t tag, std::uint32_t payloadLength,
+                                        std::int32_t channel) {
+  return !MayBeRecordOfOtherKind(tag, payloadLength) ||
+         static_cast<std::int32_t>((tag >> 24) & 0x7Fu) == channel;
+}
+
 template <typename Source>
 class RecordChain {
  public:
@@ -30,6 +47,8 @@ class RecordChain {
   // Lengths beyond these are taken as damage, not as records.
   static constexpr std::uint32_t kMaxVideoPayload = 16u << 20;
   static constexpr std::uint32_t kMaxOtherPayload = 1u << 20;
+  static_assert(MayBeRecordOfOtherKind(1, kMaxOtherPayload) &&
+                !MayBeRecordOfOtherKind(1, kMaxOtherPayload + 1));
 
   RecordChain(Source& source, RecordLayout layout)
       : src_(source), layout_(layout), size_(source.Size()) {}
@@ -76,7 +95,7 @@ class RecordChain {
     const std::uint32_t tag = LoadU32LE(h), len = LoadU32LE(h + 4);
     const std::uint32_t k = Kind16(tag);
     if (k >= 1 && k <= 3) return std::nullopt;
-    if (IsZeroHead(tag, len) || !ChannelBitsFit(tag) || len > kMaxOtherPayload) return std::nullopt;
+    if (!MayBeRecordOfOtherKind(tag, len)) return std::nullopt;
     const std::uint64_t length = AudioHeaderSize(layout_) + StoredPayloadLength(layout_, len);
     if (length > size_ - q) return std::nullopt;
     return length;
@@ -139,13 +158,14 @@ class RecordChain {
   static constexpr std::size_t kResyncChunk = 64u << 10;
 
   // The next offset after q where two known records follow each other (or one ends the data).
-  // Nothing when there is none, or when `stop()` answers true; it is asked once per
-  // kResyncChunk bytes, so a long stretch of damage never holds a stop for long.
+  // Nothing when there is none before `limit`, or when `stop()` answers true; it is asked once
+  // per kResyncChunk bytes, so a long stretch of damage never holds a stop for long.
   template <typename Stop>
-  std::optional<std::uint64_t> Resync(std::uint64_t q, Stop&& stop) {
+  std::optional<std::uint64_t> Resync(std::uint64_t q, Stop&& stop,
+                                      std::uint64_t limit = UINT64_MAX) {
     std::uint64_t r = q + 1;
     std::size_t chunk = kResyncChunk;
-    while (r + 8 <= size_) {
+    while (r + 8 <= size_ && r < limit) {
       if (stop()) return std::nullopt;
       // Candidates are looked for in whole chunks; a window holds 7 bytes more so that the
       // head test of the chunk's last offsets needs no second window.
@@ -163,6 +183,7 @@ class RecordChain {
       std::size_t i = NextCandidate(w, span, 0);
       while (i < span) {
         const std::uint64_t at = r + i;
+        if (at >= limit) return std::nullopt;
         // KnownLength reads through windows of its own: `w` is taken anew after it.
         if (const auto l = KnownLength(at)) {
           const std::uint64_t next = at + *l;

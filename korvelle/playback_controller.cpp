@@ -47,6 +47,8 @@ void SecondBack(TimeOfDay& t) {
 
 int Seconds(const TimeOfDay& t) { return (t.hour * 60 + t.minute) * 60 + t.second; }
 
+TimeOfDay TimeOfSeconds(int s) { return {s / 3600, s / 60 % 60, s % 60}; }
+
 // The lowest channel of a channel mask; -1 for none.
 int LowestChannel(std::uint32_t mask) {
   for (int c = 0; c < 32; ++c) {
@@ -261,6 +263,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   }
   if (!p.IsPosition()) return kNoPosition;
   daysEndSecond_ = -1;
+  shownFrame_ = {};
   playState_ = type;
   hourline_->put_PlaybackMode(type);
   return p;
@@ -313,6 +316,7 @@ void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   playState_ = kStopped;
   daysEndSecond_ = -1;
+  shownFrame_ = {};
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -402,22 +406,60 @@ bool CPlaybackController::ContinueAfterEnd() {
   // before the backward continuation existed.
   if (playLoopDepth_ > 0) return IsForward(playState_);
   DepthGuard depth(playLoopDepth_);
-  // The file just played to its end (backward: to its first frame). The bar follows the
-  // frames only twice a second, so it may stand a second or two short of that end: a second
-  // it names may still lie in that file, and playing it would show its frames again.
+  // The file just played to its end (backward: to its first frame), or to damage inside it.
+  // The bar follows the frames only twice a second, so it may stand a second or two short of
+  // the frame on screen: play goes on after that frame, so that none is shown again.
   const int shown = LowestChannel(visibleGroup_);
   const std::string ended = PathOfChannel(fileData_, shown);
+  const bool forward = IsForward(playState_);
   TimeOfDay bar{0, 0, 0};
   hourline_->GetTimeBarPosition(&bar.hour, &bar.minute, &bar.second);
-  return IsForward(playState_) ? PlayOnForward(bar, shown, ended)
-                               : PlayOnBackward(bar, shown, ended);
+  ReadShownFrame();
+  if (shownFrame_.second >= 0 && (forward ? shownFrame_.second > Seconds(bar)
+                                          : shownFrame_.second < Seconds(bar))) {
+    bar = TimeOfSeconds(shownFrame_.second);
+  }
+  return forward ? PlayOnForward(bar, shown, ended) : PlayOnBackward(bar, shown, ended);
+}
+
+void CPlaybackController::ReadShownFrame() {
+  std::int32_t time = 0;
+  if (tiledeck_->GetShownTime(&time) != S_OK || time <= 0) return;
+  const std::time_t t = time;
+  std::tm parts{};
+  if (!gmtime_r(&t, &parts)) return;
+  std::int32_t day = 0;
+  daygrid_->get_CurrentDay(&day);
+  if (parts.tm_mday != day) return;
+  shownFrame_ = {(parts.tm_hour * 60 + parts.tm_min) * 60 + parts.tm_sec, time};
+}
+
+void CPlaybackController::PassShownKeyFrame(TimeOfDay& p, bool forward, int channel,
+                                            const std::string& ended) {
+  if (shownFrame_.second < 0 || ended.empty() || ended == "null") return;
+  // A second whose own key frame damage took plays from the key frame before it.
+  const std::int64_t shownKey = client_.GetPositionAtTime(ended, shownFrame_.time, channel);
+  if (shownKey < 0) return;
+  while (p.hour >= 0 && p.hour < 24) {
+    const std::int32_t t = shownFrame_.time + (Seconds(p) - shownFrame_.second);
+    if (client_.GetPositionAtTime(ended, t, channel) != shownKey) return;
+    if (forward) {
+      SecondOn(p);
+    } else {
+      SecondBack(p);
+    }
+  }
 }
 
 bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std::string& ended,
                                               HRESULT* hr) {
   *hr = S_FALSE;
   std::string data = client_.GetFileData(p.hour, p.minute, p.second);
-  if (!ended.empty() && ended != "null" && PathOfChannel(data, shown) == ended) return false;
+  // Without the frame on screen, a second of the ended file may be one already shown.
+  if (shownFrame_.second < 0 && !ended.empty() && ended != "null" &&
+      PathOfChannel(data, shown) == ended) {
+    return false;
+  }
   const int state = playState_;
   PutFileData(data);
   tiledeck_->put_PlaybackMode(state);
@@ -428,6 +470,7 @@ bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std:
 bool CPlaybackController::PlayOnForward(TimeOfDay p, int shown, const std::string& ended) {
   const int state = playState_;
   SecondOn(p);
+  PassShownKeyFrame(p, true, shown, ended);
   // Each pass moves on to a later start, so the passes end with the day's recordings. Where
   // the shown channel has nothing, the next start is asked for rather than second after
   // second: another channel may record on for hours.
@@ -463,6 +506,7 @@ bool CPlaybackController::PlayOnBackward(TimeOfDay bar, int shown, const std::st
     hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
     TimeOfDay p = bar;
     SecondBack(p);
+    PassShownKeyFrame(p, false, shown, ended);
     if (p.hour < 0) return false;
     hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);  // the first start stops here
     if (playState_ != state) return true;

@@ -74,11 +74,12 @@ class CPlaybackController {
   void SetFirstChannel(int row);
   void SelectChannel(int channel);
   void ContinueAtBoundary(int kind);
-  // After the viewer's end of stream in play states 1 to 4 (the end of a backup file, or its
-  // start going backward): plays on from the second after the time bar, else from the first
-  // frame of the next recording (backward: from the second before the bar, else the last
-  // second of the previous recording), never in the file that just ended. False when there
-  // is nothing to play on to and the caller should stop.
+  // After the viewer's end of stream in play states 1 to 4 (the end of a backup file, its
+  // start going backward, or damage inside it): plays on from the second after the one on
+  // screen (or the time bar, when that is later), else from the first frame of the next
+  // recording (backward: from the second before, else the last second of the previous
+  // recording), never showing a frame again. False when there is nothing to play on to and
+  // the caller should stop.
   bool ContinueAfterEnd();
   // The timeline's day's last end (EndPosition 2). True while forward play should show that
   // last second out (to the viewer's end of stream or a frame of a later second) before it
@@ -108,13 +109,27 @@ class CPlaybackController {
   std::uint32_t visibleGroup_ = 0;  // the viewer's shown channel, as last read
   std::string fileData_;            // what the viewer plays from, as last given
   int daysEndSecond_ = -1;          // the bar's second at the day's last end, while it plays out
+  // The frame on screen, as the viewer last told it in this play: its second of the day and
+  // its recording time; second -1 while it has told none.
+  struct ShownFrame {
+    int second = -1;
+    std::int32_t time = 0;
+  };
+  ShownFrame shownFrame_;
 
   void PutFileData(const std::string& fileData);
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
-  // Plays at a time unless the shown channel's file there is the one that ended; true when
-  // the viewer plays or play has ended meanwhile. `hr` is Play's answer (S_FALSE untried).
+  // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of
+  // the shown day.
+  void ReadShownFrame();
+  // Moves p on (backward: back) past the seconds of the ended file whose play would begin at
+  // the key frame of the second on screen, and so show its frames again.
+  void PassShownKeyFrame(TimeOfDay& p, bool forward, int channel, const std::string& ended);
+  // Plays at a time unless that would show frames again: nothing on screen is known and the
+  // shown channel's file there is the one that ended. True when the viewer plays or play has
+  // ended meanwhile. `hr` is Play's answer (S_FALSE untried).
   bool PlayAtIfAnotherFile(TimeOfDay p, int shown, const std::string& ended, HRESULT* hr);
   // The stop command, so that the buttons follow; without a window, the stop itself.
   void SendStop();

@@ -56,6 +56,15 @@ std::string CVaultkeeperClient::GetFileData(int hour, int minute, int second) {
   return data;
 }
 
+std::int64_t CVaultkeeperClient::GetPositionAtTime(const std::string& path, std::int32_t time,
+                                                  int channel) {
+  if (!server_) return kNoPosition;
+  std::int32_t high = -1, low = -2;
+  if (Failed(server_->GetPositionAtTime(path, time, channel, &high, &low), "GetPositionAtTime"))
+    return kNoPosition;
+  return JoinPosition(high, low);
+}
+
 bool CVaultkeeperClient::ToggleMedia(int mediaIndex) {
   if (!server_) {
     connected_ = false;

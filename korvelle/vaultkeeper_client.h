@@ -26,6 +26,8 @@ class CVaultkeeperClient {
   std::uint32_t GetDayState(int year, int month);
   std::string GetTimeState(int day);
   std::string GetFileData(int hour, int minute, int second);
+  // The channel's key frame at or before `time` in the file; kNoPosition when none.
+  std::int64_t GetPositionAtTime(const std::string& path, std::int32_t time, int channel);
   // Disconnects when connected, else connects the medium; answers the connected flag after
   // the call, which moves only on S_OK.
   bool ToggleMedia(int mediaIndex);

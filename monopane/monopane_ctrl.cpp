@@ -295,6 +295,7 @@ HRESULT CMonopaneCtrl::Connect() {
 
 HRESULT CMonopaneCtrl::Disconnect() {
   Unload();
+  keptPicture_ = false;
   // The renderer keeps its last frame over a new connection: cleared while hidden, the next
   // file's window opens black, not on a picture of this one.
   PixelsinkCall([](IPixelsinkControl* c) { c->ClearDisplay(); });
@@ -336,6 +337,7 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
       // file's first one (play goes on across them); after No Data the window opens black.
       if (videoShown) {
         Unload();
+        keptPicture_ = true;
       } else {
         Disconnect();
       }
@@ -391,6 +393,15 @@ HRESULT CMonopaneCtrl::Stop() {
     PixelsinkCall([](IPixelsinkControl* c) {
       c->SetAudioState(1);
       c->RefreshDisplay();
+    });
+  }
+  // The previous file's last frame stayed up for this one's first; a run of this file that
+  // ends without having shown one leaves black, never another file's picture.
+  if (keptPicture_) {
+    keptPicture_ = false;
+    PixelsinkCall([](IPixelsinkControl* c) {
+      std::int32_t shown = 0;
+      if (c->GetPresentedTime(&shown) != S_OK) c->ClearDisplay();
     });
   }
   return S_OK;

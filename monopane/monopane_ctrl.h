@@ -88,6 +88,7 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   HRESULT put_DvrType(std::int32_t newVal) override;
   HRESULT Advise(_IMonopaneEvents* sink, std::uint32_t* cookie) override;
   HRESULT Unadvise(std::uint32_t cookie) override;
+  HRESULT GetShownTime(std::int32_t* pVal) override;
 
   // IWidgetControl: the pane's window, made (with its graph) on the first call; null when the
   // graph cannot be built.
@@ -151,6 +152,9 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   korvelle::ComPtr<IPropertyPage> decoderPage_;
   korvelle::ComPtr<IPropertyPageSite> pageSite_;
   std::uint32_t status_ = PaneStatus(kShowIdle, kNoFile);
+  // The picture on screen is the previous file's, kept for this one's first frame, and no
+  // Stop has looked yet whether this file showed one.
+  bool keptPicture_ = false;
   int viewSelect_ = 0;
   std::string filePath_ = "null";  // whole, never cut
   std::int32_t timeOffset_ = -1;

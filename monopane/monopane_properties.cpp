@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ipixelsink_control.h"
 #include "common/ireelfeed_control.h"
 #include "monopane/monopane_ctrl.h"
 #include "monopane/monopane_window.h"
@@ -144,6 +145,16 @@ HRESULT CMonopaneCtrl::Advise(_IMonopaneEvents* sink, std::uint32_t* cookie) {
   return events_.Advise(sink, cookie);
 }
 HRESULT CMonopaneCtrl::Unadvise(std::uint32_t cookie) { return events_.Unadvise(cookie); }
+
+HRESULT CMonopaneCtrl::GetShownTime(std::int32_t* pVal) {
+  if (!pVal) return E_POINTER;
+  *pVal = 0;
+  // Without a file on show, a picture the renderer kept is no time of this pane's.
+  if (GraphPart(status_) == kNoFile || DisplayPart(status_) != kShowVideo) return S_FALSE;
+  HRESULT hr = S_FALSE;
+  PixelsinkCall([&](IPixelsinkControl* c) { hr = c->GetPresentedTime(pVal); });
+  return hr;
+}
 
 // Picture settings: the decoder's own page is opened as a one-pixel child of the pane, its
 // controls are found among the page dialog's children, and the page is closed again.

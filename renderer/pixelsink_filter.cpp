@@ -22,6 +22,9 @@ HRESULT CPixelsinkFilter::SetAudioState(int nAudioState) {
 }
 HRESULT CPixelsinkFilter::ClearDisplay() { return renderer_->ClearDisplay(); }
 HRESULT CPixelsinkFilter::RefreshDisplay() { return renderer_->RefreshDisplay(); }
+HRESULT CPixelsinkFilter::GetPresentedTime(std::int32_t* seconds) {
+  return renderer_->GetPresentedTime(seconds);
+}
 
 HRESULT CPixelsinkFilter::put_WindowStyle(long windowStyle) {
   return renderer_->Window().put_WindowStyle(windowStyle);

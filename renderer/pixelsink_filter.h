@@ -18,6 +18,7 @@ class CPixelsinkFilter final : public MediaElementObject<IPixelsinkControl, IVid
   HRESULT SetAudioState(int nAudioState) override;
   HRESULT ClearDisplay() override;
   HRESULT RefreshDisplay() override;
+  HRESULT GetPresentedTime(std::int32_t* seconds) override;
 
   HRESULT put_WindowStyle(long windowStyle) override;
   HRESULT get_WindowStyle(long* windowStyle) override;

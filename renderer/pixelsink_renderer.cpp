@@ -139,6 +139,8 @@ HRESULT CPixelsinkRenderer::BreakConnect() {
   connectionComplete_ = false;
   gst_video_info_init(&info_);
   window_->DoShowWindow(false);
+  // Nothing of the next connection has been presented yet, whatever its streams send.
+  BeginStream();
   return S_OK;
 }
 
@@ -198,6 +200,14 @@ bool CPixelsinkRenderer::LastPresented(GstClockTime* pts, std::int32_t* seconds)
   *pts = presentedPts_;
   *seconds = presentedSeconds_;
   return true;
+}
+
+HRESULT CPixelsinkRenderer::GetPresentedTime(std::int32_t* seconds) {
+  if (!seconds) return E_POINTER;
+  GstClockTime pts = GST_CLOCK_TIME_NONE;
+  if (LastPresented(&pts, seconds)) return S_OK;
+  *seconds = 0;
+  return S_FALSE;
 }
 
 HRESULT CPixelsinkRenderer::SetOverlayChannel(int channel) {

@@ -35,7 +35,8 @@ class CPixelsinkRenderer {
   HRESULT ReceiveCaps(const GstCaps* caps);
   HRESULT SetMediaType(const GstCaps* caps);
   HRESULT CompleteConnect();
-  // The input was unlinked: forget the format, hide the window; VideoSize stays.
+  // The input was unlinked: forget the format and the frame presented last, hide the
+  // window; VideoSize stays.
   HRESULT BreakConnect();
   // Leaving the stopped state.
   void Active();
@@ -54,6 +55,9 @@ class CPixelsinkRenderer {
   HRESULT SetAudioState(int audioState);
   HRESULT ClearDisplay();
   HRESULT RefreshDisplay();
+  // The recording second shown with the frame presented last in this run (of this
+  // connection); S_FALSE when none.
+  HRESULT GetPresentedTime(std::int32_t* seconds);
 
   CPixelsinkWindow& Window() { return *window_; }
   bool IsConnected() const;

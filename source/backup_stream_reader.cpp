@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/backup_record.h"
+#include "common/record_chain.h"
 #include "platform/regular_file.h"
 
 namespace korvelle {
@@ -70,7 +72,8 @@ bool CBackupStreamReader::Open(const std::string& path) {
   currentTime_.store(0, kRelaxed);
   videoPosition_ = 0;
   audioPosition_ = 0;
-  lastTime_.reset();
+  lastTimes_ = RecentTimes();
+  afterDamage_.Reset();
   videoEnds_ = false;
   audioEnds_ = false;
   channel_.store(0, kRelaxed);
@@ -121,7 +124,8 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
 void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
-  lastTime_.reset();  // a new place: the frame before is not this one's neighbour
+  lastTimes_ = RecentTimes();  // a new place: the frames before are not this one's neighbours
+  afterDamage_.Reset();  // runs start at key frames
   videoEnds_ = false;
 }
 
@@ -203,29 +207,94 @@ void CBackupStreamReader::TakeResolution(int code) {
   height_.store(height, kRelaxed);
 }
 
+void CBackupStreamReader::Times::Push(std::int32_t t) {
+  if (count == capacity) {
+    std::move(at.begin() + 1, at.begin() + static_cast<std::ptrdiff_t>(count), at.begin());
+    --count;
+  }
+  at[count++] = t;
+}
+
 CBackupStreamReader::TimeBefore CBackupStreamReader::TakeFrameTime(std::int32_t time) {
   const std::int32_t current = currentTime_.load(kRelaxed);
   // A walk's first frame is judged against the time the walk started from.
-  TimeBefore before{lastTime_, current};
-  if (!before.frame && current > 0) before.frame = current;
-  lastTime_ = time;
+  TimeBefore before{lastTimes_, current};
+  if (before.frames.count == 0 && current > 0) before.frames.Push(current);
+  lastTimes_.Push(time);
   return before;
 }
 
 void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t time,
-                                         std::int32_t nextTime, bool key, int* seconds) {
-  if (!before.frame || !RecordTimeOutOfLine(*before.frame, time, nextTime)) return;
-  // A damaged time: the frame is shown under the time of the frame before it, and the
-  // current time stays where it was.
-  *seconds = *before.frame;
-  lastTime_ = before.frame;
+                                         Times after, bool afterIsAll, std::int64_t from,
+                                         bool key, int* seconds) {
+  // A time apart from the frame before it is a gap, damage or a run of damage: forward (and
+  // where the position stays on the frame), the frames after the ones at hand tell which.
+  const bool apart =
+      before.frames.count == 0 ||
+      std::abs(std::int64_t{time} - before.frames.View().back()) > kRecordTimeMaxStep;
+  if (apart && !afterIsAll && from > 0 && !IsBackward(playMode_.load(kRelaxed)))
+    afterIsAll = ReadFollowingTimes(from, &after);
+  const std::optional<std::int32_t> standsFor =
+      DamagedRecordTime(before.frames.View(), time, after.View(), afterIsAll);
+  if (!standsFor) return;
+  // A damaged time: the frame is shown under the time it stands for, and the current time
+  // stays where it was.
+  *seconds = *standsFor;
+  lastTimes_ = before.frames;
+  lastTimes_.Push(*standsFor);
   if (key) currentTime_.store(before.current, kRelaxed);
+}
+
+void CBackupStreamReader::PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength) {
+  if (UnreadRecordCostsChannel(tag, payloadLength, channel_.load(kRelaxed))) afterDamage_.Damaged();
+}
+
+bool CBackupStreamReader::ReadFollowingTimes(std::int64_t from, Times* after) {
+  const std::int64_t offset = offset_;
+  const int channel = channel_.load(kRelaxed);
+  const bool longLayout = dvrType_.load(kRelaxed) != 2;
+  bool ends = false;
+  // Bounded like the short layout's scan: a damaged stretch is not looked through here.
+  for (int records = 0; records < 160 && after->count < after->capacity; ++records) {
+    std::uint8_t head[LongLayout::kVideoHeaderSize];
+    if (SeekTo(from) < 0 || !ReadExact(head, BackupRecordHead::kSize)) {
+      ends = true;
+      break;
+    }
+    const std::uint32_t tag = LoadU32LE(head);
+    const std::uint32_t payload = LoadU32LE(head + 4);
+    const RecordLayout layout = longLayout ? RecordLayout::Long : RecordLayout::Short;
+    const RecordKind kind = StreamRecordKind(layout, tag);
+    if (kind == RecordKind::VideoFrame) {
+      if (!ReadExact(head + BackupRecordHead::kSize, VideoHeaderSize(layout) - BackupRecordHead::kSize)) {
+        ends = true;
+        break;
+      }
+      if (longLayout || TagTopByteIsChannel(tag, channel))
+        after->Push(static_cast<std::int32_t>(LoadU32LE(head + LongLayout::kRecordTimeOffset)));
+      from += static_cast<std::int64_t>(VideoHeaderSize(layout) + StoredPayloadLength(layout, payload));
+    } else if (kind == RecordKind::AudioBlock || (kind == RecordKind::BlockEnd && !longLayout)) {
+      from += longLayout ? static_cast<std::int64_t>(LongLayout::kAudioHeaderSize + LongStored(payload))
+                         : ShortRecordLength(kind, payload);
+    } else {
+      // A block end or an unknown record: where the file manager says the data goes on.
+      const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), from);
+      if (on <= 0) {
+        ends = true;
+        break;
+      }
+      if (on <= from) break;  // no progress: cannot tell
+      from = on;
+    }
+  }
+  offset_ = offset;
+  return ends;
 }
 
 HRESULT CBackupStreamReader::DropFrame(const TimeBefore& before, int* length, int* frameKind,
                                        int* seconds, int* milliseconds) {
   *length = *frameKind = *seconds = *milliseconds = 0;
-  lastTime_ = before.frame;
+  lastTimes_ = before.frames;
   currentTime_.store(before.current, kRelaxed);
   return S_FALSE;
 }
@@ -326,6 +395,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     case RecordKind::VideoFrame:
       break;
     default:
+      PassUnreadRecord(LoadU32LE(head), ReadExact(head + 4, 4) ? LoadU32LE(head + 4) : 0);
       if (IsForward(mode))
         videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
       else if (IsBackward(mode))
@@ -363,27 +433,41 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       SeekTo(videoPosition_);
     }
   } else {
-    return S_OK;  // modes 0, 6, 7, 8 stay on this frame and need no delay
+    // Modes 0, 6, 7, 8 stay on this frame and need no delay; its time is judged by the frames
+    // after it.
+    JudgeFrameTime(before, frame.RecordTime, Times{}, false,
+                   framePosition + static_cast<std::int64_t>(sizeof head + stored), key, seconds);
+    return S_OK;
   }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
-  // only a key frame moves it).
-  if (zeroed && (IsForward(mode) || key))
-    return DropFrame(before, length, frameKind, seconds, milliseconds);
+  // only a key frame moves it). Nor are the frames after damage before the next key frame:
+  // they would decode against a frame the damage took.
+  if (IsForward(mode) || key) {
+    if (zeroed) afterDamage_.Damaged();
+    if (!afterDamage_.Passes(key && !zeroed))
+      return DropFrame(before, length, frameKind, seconds, milliseconds);
+  }
   // Backward from a key frame with none before it: the walk ends with this frame. The
   // look-ahead only times it; stepping on from here would give the next call a position again.
   const bool walkEnds = IsBackward(mode) && key && videoPosition_ < 0;
 
+  // Where nothing of the channel follows, forward, the frame is judged as the data's last.
+  const auto lastOfData = [&] {
+    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
+  };
   // Look ahead to the channel's next frame for the delay.
   std::uint32_t nextTick = 0;
   std::uint8_t nextHead[LongLayout::kVideoHeaderSize];
   for (;;) {
-    if (!ReadExact(nextHead, 4)) return S_OK;
+    if (!ReadExact(nextHead, 4)) return lastOfData(), S_OK;
     const RecordKind next = StreamRecordKind(RecordLayout::Long, LoadU32LE(nextHead));
     if (next == RecordKind::VideoFrame) {
-      if (!ReadExact(nextHead + 4, sizeof nextHead - 4)) return S_OK;
+      if (!ReadExact(nextHead + 4, sizeof nextHead - 4)) return lastOfData(), S_OK;
       const VideoHeader following = LongLayout::ParseVideoHeader(nextHead);
       nextTick = following.TickMs;
-      JudgeFrameTime(before, frame.RecordTime, following.RecordTime, key, seconds);
+      JudgeFrameTime(before, frame.RecordTime, Times{{following.RecordTime}, 1}, false,
+                     Tell() + static_cast<std::int64_t>(LongStored(following.Head.PayloadLength)),
+                     key, seconds);
       break;
     }
     if (next == RecordKind::AudioBlock) {
@@ -391,7 +475,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
         const std::int64_t here = Tell() - 4;
         if (here > audioPosition_) audioPosition_ = here;
       }
-      if (!ReadExact(nextHead + 4, LongLayout::kAudioHeaderSize - 4)) return S_OK;
+      if (!ReadExact(nextHead + 4, LongLayout::kAudioHeaderSize - 4)) return lastOfData(), S_OK;
       const std::int64_t after = SeekBy(LongStored(LoadU32LE(nextHead + 4)));
       if (!walkEnds) videoPosition_ = after;
       continue;
@@ -401,15 +485,16 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     // it is delivered (without a delay) and the next call answers the end.
     if (next == RecordKind::BlockEnd) {
       const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      if (on <= 0) return DeliverThenEnd();
+      if (on <= 0) return lastOfData(), DeliverThenEnd();
       videoPosition_ = SeekTo(on);
       continue;
     }
     // Unknown kind: the frame goes out without a delay; the next call starts where the file
     // manager says.
+    PassUnreadRecord(LoadU32LE(nextHead), ReadExact(nextHead + 4, 4) ? LoadU32LE(nextHead + 4) : 0);
     if (IsForward(mode)) {
       const std::int64_t on = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      if (on <= 0) return DeliverThenEnd();
+      if (on <= 0) return lastOfData(), DeliverThenEnd();
       videoPosition_ = on;
       return S_OK;
     }
@@ -475,16 +560,26 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     if (videoPosition_ <= 0) return E_FAIL;
     SeekTo(videoPosition_);
   }
-  if (mode < 1 || mode > 5) return S_OK;
+  if (mode < 1 || mode > 5) {
+    JudgeFrameTime(before, frame.RecordTime, Times{}, false, Tell(), key, seconds);
+    return S_OK;
+  }
   // A frame that zeros reached is damage: not played. The position has left it (backward,
-  // only a key frame moves it).
-  if (zeroed && (IsForward(mode) || key))
-    return DropFrame(before, length, frameKind, seconds, milliseconds);
+  // only a key frame moves it). Nor are the frames after damage before the next key frame:
+  // they would decode against a frame the damage took.
+  if (IsForward(mode) || key) {
+    if (zeroed) afterDamage_.Damaged();
+    if (!afterDamage_.Passes(key && !zeroed))
+      return DropFrame(before, length, frameKind, seconds, milliseconds);
+  }
 
   if (key && (mode == 1 || mode == 3)) {
     // Audio that follows a key frame at once starts the audio stream there.
     std::uint8_t tag[4];
-    if (!ReadExact(tag, sizeof tag)) return DeliverThenEnd();
+    if (!ReadExact(tag, sizeof tag)) {
+      JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
+      return DeliverThenEnd();
+    }
     const std::int64_t here = SeekBy(-4);
     const std::uint32_t t = LoadU32LE(tag);
     if (StreamRecordKind(RecordLayout::Short, t) == RecordKind::AudioBlock &&
@@ -493,9 +588,13 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   }
   // No next frame of the channel: the data ends after this one.
   std::uint8_t nextHead[ShortLayout::kVideoHeaderSize];
-  if (FindVideoHeaderShort(nextHead) != S_OK) return DeliverThenEnd();
+  if (FindVideoHeaderShort(nextHead) != S_OK) {
+    if (IsForward(mode)) JudgeFrameTime(before, frame.RecordTime, Times{}, true, 0, key, seconds);
+    return DeliverThenEnd();
+  }
   const VideoHeader following = ShortLayout::ParseVideoHeader(nextHead);
-  JudgeFrameTime(before, frame.RecordTime, following.RecordTime, key, seconds);
+  JudgeFrameTime(before, frame.RecordTime, Times{{following.RecordTime}, 1}, false,
+                 Tell() + static_cast<std::int64_t>(following.Head.PayloadLength), key, seconds);
 
   // Signed ticks compared before subtracting, in 64 bits so the difference cannot wrap.
   const std::int64_t cur = static_cast<std::int32_t>(frame.TickMs);
@@ -571,6 +670,8 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
         // The scan reads on from where the file is; the position is for the next call. No
         // position means the data ends here: handed back as a position, "none" would make
         // the file manager answer by time and start the walk again.
+        // Only the first such head is a record's: the scan then reads on through its payload.
+        if (!asked) PassUnreadRecord(tag, payload);
         const std::int64_t next = LookupByMode(mode, videoPosition_);
         asked = true;
         if (NoPositionFrom(mode, next)) return E_FAIL;

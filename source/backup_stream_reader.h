@@ -3,15 +3,19 @@
 // per call for the video thread, one audio block per call for the audio thread. The file
 // manager supplies every start position, block continuation and backward step; the reader
 // never scans a file for a time.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/backup_record.h"
 #include "common/ivaultkeeper.h"
+#include "common/key_frame_gate.h"
 #include "platform/hresult.h"
 
 namespace korvelle {
@@ -90,15 +94,34 @@ class CBackupStreamReader {
   HRESULT FindVideoHeaderShort(std::uint8_t* header);
   HRESULT FindAudioHeaderShort(std::uint8_t* header);
 
-  // A frame's time is judged against the frame of the channel read before it and the one the
-  // look-ahead finds after it: one out of line with both is damage and decides nothing.
+  // A frame's time is judged against the channel's frames read before it and those the
+  // look-ahead finds after it, by the rule every reader shares: one out of line with them is
+  // damage and decides nothing.
+  // The last few times of a walk in order; a full list drops its oldest to take a new one.
+  struct Times {
+    std::array<std::int32_t, kRecordTimeLookAhead> at{};
+    std::size_t count = 0;
+    std::size_t capacity = at.size();
+    void Push(std::int32_t t);
+    std::span<const std::int32_t> View() const { return {at.data(), count}; }
+  };
+  static Times RecentTimes() { return Times{{}, 0, 2}; }
   struct TimeBefore {
-    std::optional<std::int32_t> frame;  // the frame read before in this walk, else its start
-    std::int32_t current = 0;           // the current time before this frame
+    Times frames = RecentTimes();  // the last two read in this walk as judged, else its start
+    std::int32_t current = 0;      // the current time before this frame
   };
   TimeBefore TakeFrameTime(std::int32_t time);
-  void JudgeFrameTime(const TimeBefore& before, std::int32_t time, std::int32_t nextTime,
-                      bool key, int* seconds);
+  // `after`: the times of the frames the look-ahead found (nearest first); `afterIsAll`: the
+  // data ends after them. Except backward, where those cannot tell a run of damaged times from
+  // a gap, the frames from `from` on (the byte after the last frame at hand) are read for more.
+  void JudgeFrameTime(const TimeBefore& before, std::int32_t time, Times after,
+                      bool afterIsAll, std::int64_t from, bool key, int* seconds);
+  // Adds the times of the channel's frames from `from` on until `after` is full; true when the
+  // data ends before that. The reading position is left as it was.
+  bool ReadFollowingTimes(std::int64_t from, Times* after);
+  // A record at the video position that the reader steps over by asking the file manager:
+  // the frames after it wait for a key frame when it may have taken one of the channel's.
+  void PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength);
   // A frame not handed on (zeros reached it): nothing this call, the times as before it.
   HRESULT DropFrame(const TimeBefore& before, int* length, int* frameKind, int* seconds,
                     int* milliseconds);
@@ -144,8 +167,10 @@ class CBackupStreamReader {
   // stream answers the end of the data. Cleared when a run sets the position anew.
   bool videoEnds_ = false;
   bool audioEnds_ = false;
-  // Trusted time of the last video frame read since the position was last set.
-  std::optional<std::int32_t> lastTime_;
+  // Times of the last two video frames read since the position was last set, as judged.
+  Times lastTimes_ = RecentTimes();
+  // Damage passed since the position was last set holds the frames back until a key frame.
+  KeyFrameGate afterDamage_;
   // The short-layout look-ahead's find, for the next call that scans from the same place:
   // from the video position a scan left, only other channels' frames lie before the header
   // found, so scanning again would find the same header without asking anything.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/key_frame_gate.h"
 #include "common/save_bgr_as_jpeg.h"
 #include "common/vol_header_table.h"
 #include "stillcast/export_frame_reader.h"
@@ -92,19 +93,16 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
   int filesFailed = 0;
   bool endedPastEnd = false;
   // Damage passed since the channel's last key frame may have taken a frame that the next
-  // ones are decoded against: they would show a broken picture.
-  bool referenceLost = false;
+  // ones are decoded against.
+  KeyFrameGate afterDamage;
 
   while (job.StopFlag == nullptr || job.StopFlag->load(std::memory_order_relaxed) == 0) {
     ChannelFrame frame;
     const int damagedBefore = reader->DamagedStretches();
     if (!reader->ReadNextChannelFrame(&frame)) break;
     const bool keyFrame = frame.ResolutionCode != kNoResolutionCode;
-    if (keyFrame) {
-      referenceLost = false;
-    } else if (reader->DamagedStretches() != damagedBefore) {
-      referenceLost = true;
-    }
+    if (reader->DamagedStretches() != damagedBefore) afterDamage.Damaged();
+    const bool whole = afterDamage.Passes(keyFrame);
     // A frame with a damaged time is decoded for the frames that depend on it, never written.
     bool writeFrame = !frame.TimeDamaged;
     if (writeFrame && start == 0) {
@@ -118,7 +116,7 @@ void ExportThreadProc(ExportJob job, DecoderLibraryInit initDecoderLibrary) {
       if (!next || *next < start || *next > job.End) break;
       writeFrame = false;
     }
-    if (referenceLost) continue;
+    if (!whole) continue;
 
     std::int32_t newWidth = width;
     std::int32_t newHeight = height;

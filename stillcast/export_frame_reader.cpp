@@ -1,5 +1,6 @@
 #include "stillcast/export_frame_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -64,24 +65,31 @@ std::optional<ExportFrameReader::Found> ExportFrameReader::FindChannelRecord(std
   return std::nullopt;
 }
 
+void ExportFrameReader::LookAhead(std::size_t count) {
+  while (ahead_.size() < count && !aheadEnds_) {
+    std::optional<Found> found = FindChannelRecord(ahead_.empty() ? next_ : ahead_.back().after);
+    if (!found) {
+      aheadEnds_ = true;
+      break;
+    }
+    ahead_.push_back(*found);
+  }
+}
+
 std::optional<ExportFrameReader::Found> ExportFrameReader::TakeChannelRecord() {
-  std::optional<Found> found =
-      peekValid_ && peekFrom_ == next_ ? peek_ : FindChannelRecord(next_);
-  peekValid_ = false;
-  if (!found) return std::nullopt;
-  next_ = found->after;
-  damaged_ += found->damaged;
+  LookAhead(1);
+  if (ahead_.empty()) return std::nullopt;
+  const Found found = ahead_.front();
+  ahead_.pop_front();
+  next_ = found.after;
+  damaged_ += found.damaged;
   return found;
 }
 
 std::optional<std::int32_t> ExportFrameReader::PeekNextChannelTime() {
-  if (!peekValid_ || peekFrom_ != next_) {
-    peek_ = FindChannelRecord(next_);
-    peekFrom_ = next_;
-    peekValid_ = true;
-  }
-  if (!peek_) return std::nullopt;
-  return peek_->time;
+  LookAhead(1);
+  if (ahead_.empty()) return std::nullopt;
+  return ahead_.front().time;
 }
 
 bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
@@ -126,17 +134,24 @@ bool ExportFrameReader::ReadNextChannelFrame(ChannelFrame* frame) {
     frame->Time = video->RecordTime;
     frame->Length = handedOn;
     frame->ResolutionCode = code;
-    frame->TimeDamaged = false;
-    if (lastTime_) {
-      // The look-ahead leaves the walk where it was; its find is taken by the next call.
-      const std::optional<std::int32_t> next = PeekNextChannelTime();
-      frame->TimeDamaged = next && RecordTimeOutOfLine(*lastTime_, frame->Time, *next);
-    }
-    if (!frame->TimeDamaged) lastTime_ = frame->Time;
+    // The look-ahead leaves the walk where it was; its finds are taken by the next calls.
+    LookAhead(kRecordTimeLookAhead);
+    std::int32_t after[kRecordTimeLookAhead];
+    for (std::size_t i = 0; i < ahead_.size() && i < kRecordTimeLookAhead; ++i)
+      after[i] = ahead_[i].time;
+    const std::optional<std::int32_t> standsFor = DamagedRecordTime(
+        lastTimes_, frame->Time,
+        std::span<const std::int32_t>(after, std::min(ahead_.size(), kRecordTimeLookAhead)),
+        aheadEnds_);
+    frame->TimeDamaged = standsFor.has_value();
+    lastTimes_.push_back(standsFor.value_or(frame->Time));
+    if (lastTimes_.size() > 2) lastTimes_.erase(lastTimes_.begin());
     frameRecord_ = at;
     return true;
   }
   next_ = chain_.Size();  // the end stays the end
+  ahead_.clear();
+  aheadEnds_ = true;
   return false;
 }
 

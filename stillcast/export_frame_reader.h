@@ -4,10 +4,11 @@
 // kinds included, and passes damaged stretches by the record chain rule that the file
 // manager's scanner follows: the walk goes on at the next valid record, and only the real end
 // of the data ends it. A frame's time is judged against the channel's frames before and after
-// it: one that is out of line with both is marked as damaged.
+// it (the shared rule of every reader): one that is out of line is marked as damaged.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct ChannelFrame {
   std::int32_t Time = 0;            // `RecordTime`
   std::size_t Length = 0;           // bytes in the frame buffer, VOL header included
   std::int32_t ResolutionCode = kNoResolutionCode;  // key frames only; 6 for the others
-  // The time is out of line with the channel's frames before and after: damage. The picture
-  // may still be needed by the frames that follow.
+  // The time is out of line with the channel's frames around it: damage. The picture may
+  // still be needed by the frames that follow.
   bool TimeDamaged = false;
 };
 
@@ -61,8 +62,10 @@ class ExportFrameReader {
     int damaged = 0;  // damaged stretches passed on the way
   };
   std::optional<Found> FindChannelRecord(std::uint64_t from);
-  // The next record of the channel, taken from the look-ahead when it was made from here.
+  // The next record of the channel, taken from the look-ahead when there is one.
   std::optional<Found> TakeChannelRecord();
+  // Fills the look-ahead with up to `count` of the channel's next records (fewer at the end).
+  void LookAhead(std::size_t count);
   bool Stopped() const;
 
   FileWindow file_;
@@ -73,12 +76,12 @@ class ExportFrameReader {
   std::uint64_t frameRecord_ = 0;
   int damaged_ = 0;
   const std::atomic<std::int32_t>* stop_;
-  // The look-ahead: the channel's record found from `peekFrom_`.
-  bool peekValid_ = false;
-  std::uint64_t peekFrom_ = 0;
-  std::optional<Found> peek_;
-  // Time of the last frame handed on whose time was in line.
-  std::optional<std::int32_t> lastTime_;
+  // The look-ahead: the channel's next records from `next_` on, in file order; `aheadEnds_`
+  // when the data ends after them.
+  std::deque<Found> ahead_;
+  bool aheadEnds_ = false;
+  // Times of the last two frames handed on, as judged (oldest first).
+  std::vector<std::int32_t> lastTimes_;
   // The frame buffer, with zeroed room behind the frame for the decoder's read-ahead.
   std::vector<std::uint8_t> frame_;
 };

@@ -1,14 +1,15 @@
 #include "stillcast/span_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
+
+#include "platform/regular_file.h"
 
 namespace korvelle::stillcast {
 namespace {
+
+// A side file holds a few lines per recorded interval; one far larger is not read further.
+constexpr std::size_t kMaxSideFileBytes = 16u << 20;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -23,11 +24,6 @@ std::vector<std::string_view> Tokens(std::string_view text) {
     if (i > begin) tokens.push_back(text.substr(begin, i - begin));
   }
   return tokens;
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -84,12 +80,8 @@ std::vector<std::string> SpanFile::CandidateNames(const std::string& backupPath)
 
 std::optional<SpanFile> SpanFile::Read(const std::string& backupPath) {
   for (const std::string& name : CandidateNames(backupPath)) {
-    if (!IsFile(name)) continue;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return Parse(text);
+    if (const std::optional<std::string> text = ReadRegularFile(name, kMaxSideFileBytes))
+      return Parse(*text);
   }
   return std::nullopt;
 }

@@ -24,7 +24,8 @@ struct SpanFile {
   // a drive-letter name only ("d:..."), the same name on the drives from the name's own
   // letter (upper case) up to "X". Other names are never rewritten.
   static std::vector<std::string> CandidateNames(const std::string& backupPath);
-  // Reads the first candidate that exists; nothing when none does or it cannot be read.
+  // Reads the first candidate that is a regular file that opens (its first 16 MB); nothing
+  // when there is none.
   static std::optional<SpanFile> Read(const std::string& backupPath);
 };
 

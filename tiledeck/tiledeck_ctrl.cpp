@@ -172,4 +172,10 @@ HRESULT CTiledeckCtrl::Advise(_ITiledeckEvents* sink, std::uint32_t* cookie) {
 
 HRESULT CTiledeckCtrl::Unadvise(std::uint32_t cookie) { return events_.Unadvise(cookie); }
 
+HRESULT CTiledeckCtrl::GetShownTime(std::int32_t* pVal) {
+  if (!pVal) return E_POINTER;
+  *pVal = 0;
+  return Guard([&] { return panel_->ShownTime(pVal) ? S_OK : S_FALSE; });
+}
+
 }  // namespace korvelle::tiledeck

@@ -37,6 +37,7 @@ class CTiledeckCtrl final : public ComObject<ITiledeck, IWidgetControl> {
   HRESULT Save() override;
   HRESULT Advise(_ITiledeckEvents* sink, std::uint32_t* cookie) override;
   HRESULT Unadvise(std::uint32_t cookie) override;
+  HRESULT GetShownTime(std::int32_t* pVal) override;
 
   // IWidgetControl: the control's window, made (with its view) on the first call.
   QWidget* GetWidget(QWidget* parent) override;

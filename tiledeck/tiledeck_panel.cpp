@@ -105,6 +105,12 @@ int CTiledeckPanel::Stop() {
   return 1;
 }
 
+bool CTiledeckPanel::ShownTime(std::int32_t* seconds) {
+  if (!loaded_) return false;
+  IMonopane* pane = View().Monopane();
+  return pane && pane->GetShownTime(seconds) == S_OK;
+}
+
 std::uint32_t CTiledeckPanel::VisibleChannelGroup() {
   CMonopaneHost& view = View();
   if (!view.IsVisible()) return 0;

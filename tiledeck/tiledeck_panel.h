@@ -51,6 +51,8 @@ class CTiledeckPanel {
   int Play();
   int Pause();
   int Stop();
+  // The time of the frame the view shows from its last run; false when none.
+  bool ShownTime(std::int32_t* seconds);
   std::uint32_t VisibleChannelGroup();
   void ChannelSelect(int channel);
   void SetVaultkeeperObject(IUnknown* vault);

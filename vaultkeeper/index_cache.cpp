@@ -1,6 +1,8 @@
 #include "vaultkeeper/index_cache.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,25 @@ namespace korvelle::vault {
 namespace {
 
 using namespace cachefile;
+
+// A temporary file of a store is "<cache file>.tmp<pid>.<n>".
+constexpr char kTempInfix[] = ".tmp";
+
+// The process id in the name of a store's temporary file; nothing for any other name.
+std::optional<pid_t> TempFileWriter(const std::string& name) {
+  const std::size_t at = name.find(std::string(".idx") + kTempInfix);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t i = at + 4 + sizeof kTempInfix - 1;
+  const std::size_t digits = i;
+  long long pid = 0;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < (1ll << 31); ++i)
+    pid = pid * 10 + (name[i] - '0');
+  if (i == digits || i >= name.size() || name[i] != '.' || i + 1 == name.size()) return std::nullopt;
+  for (++i; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+  if (pid <= 0 || pid >= (1ll << 31)) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
 
 std::uint64_t Fnv1a(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -390,18 +411,59 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   // A name of its own per writer: two processes, or two connects of one, may store at once.
   static std::atomic<unsigned> serial{0};
   const std::string final = FileFor(backupPath);
-  const std::string temp = final + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    temp = final + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // Locked until the rename: a sweep leaves a locked file alone. One that took the name
+    // between the open and the lock (it could not see that this process runs) unlinked it:
+    // then another name.
+    ::flock(fd, LOCK_EX);
+    struct stat mine {}, named {};
+    if (::fstat(fd, &mine) != 0 || ::stat(temp.c_str(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, head.data(), head.size());
+  // The lock belongs to the open file, so it outlives the close that reports write errors
+  // (on a network file system the data is flushed there) until the rename is done.
+  const int held = ::dup(fd);
+  bool ok = held >= 0 && WriteAll(fd, head.data(), head.size());
   for (const auto& p : pieces)
     for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
   ok = ::close(fd) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
     std::remove(temp.c_str());
+    if (held >= 0) ::close(held);
     return false;
   }
+  ::close(held);
   return true;
+}
+
+void IndexCache::RemoveAbandonedWrites() {
+  const std::string folder = Folder();
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<pid_t> writer = TempFileWriter(name);
+    if (!writer || *writer == ::getpid()) continue;
+    // Its process still runs (or runs under another user): it may be writing.
+    if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A writer of another pid namespace shows as gone, but holds its file locked.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace korvelle::vault

@@ -42,8 +42,12 @@ class IndexCache {
   static std::optional<FileScan> Load(const std::string& backupPath, std::uint64_t size,
                                       std::int64_t mtimeNs);
   // Indexes the scan and writes it to a temporary name, then renames it, so that a reader
-  // (another process connecting the same medium included) never sees half a file.
+  // (another process connecting the same medium included) never sees half a file. The writer
+  // holds the temporary file locked until it is renamed.
   static bool Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan);
+  // Removes the temporary files that writers killed while they stored left behind: those whose
+  // process is gone and that no writer holds locked.
+  static void RemoveAbandonedWrites();
 };
 
 }  // namespace korvelle::vault

@@ -19,7 +19,7 @@
 
 namespace korvelle::vault::cachefile {
 
-inline constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 5};
+inline constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 6};
 
 struct Head {
   char magic[8];

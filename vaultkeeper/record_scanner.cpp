@@ -14,16 +14,29 @@ namespace korvelle::vault {
 namespace {
 
 constexpr int kProbeRecords = 16;
+// How far into a file the probe looks for its first chain of records when the head is damaged
+// (a bad sector, a copy whose first record was lost): far enough to pass a few large frames,
+// near enough that a file that is no backup file is refused after a short read.
+constexpr std::uint64_t kProbeReach = 4u << 20;
 
 using Walker = RecordChain<ByteSource>;
 
-// A frame whose time is out of line with the channel's frames before and after it carries a
-// damaged time: it is listed under the time of the frame before it, so that no interval, day
-// or position rests on that time, while the record itself stays where the walks find it.
+// A frame whose time is out of line with the channel's frames around it carries a damaged
+// time: it is listed under the time it stands for (the frame before's; at the channel's start,
+// the first in-line time after it), so that no interval, day or position rests on that time,
+// while the record itself stays where the walks find it.
 void MendDamagedTimes(std::vector<VideoEntry>& list) {
-  for (std::size_t i = 1; i + 1 < list.size(); ++i) {
-    if (RecordTimeOutOfLine(list[i - 1].time, list[i].time, list[i + 1].time))
-      list[i].time = list[i - 1].time;
+  std::vector<std::int32_t> after;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::int32_t before[2] = {i >= 2 ? list[i - 2].time : 0, i >= 1 ? list[i - 1].time : 0};
+    const std::size_t known = std::min<std::size_t>(i, 2);
+    after.clear();
+    for (std::size_t j = i + 1; j < list.size() && after.size() < kRecordTimeLookAhead; ++j)
+      after.push_back(list[j].time);
+    const bool afterIsAll = i + 1 + after.size() == list.size();
+    if (const auto stands = DamagedRecordTime(std::span<const std::int32_t>(before + 2 - known, known),
+                                              list[i].time, after, afterIsAll))
+      list[i].time = *stands;
   }
 }
 
@@ -87,28 +100,42 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
 // ---- RecordScanner -----------------------------------------------------------------------
 
 std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
-  int best = 0;
+  // Per layout, the first place where kProbeRecords records chain with a video record among
+  // them (or fewer up to the end of the data); the earliest wins, then the longer chain.
   std::optional<RecordLayout> chosen;
+  std::uint64_t bestStart = 0;
+  int best = 0;
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     Walker w(source, layout);
-    std::uint64_t q = 0;
-    int records = 0, videos = 0;
-    bool ok = true;
-    while (records < kProbeRecords && q < w.Size()) {
-      bool known = false;
-      const auto l = w.Step(q, &known);
-      if (!l) {
-        ok = false;
+    std::uint64_t start = 0;
+    for (;;) {
+      std::uint64_t q = start;
+      int records = 0, videos = 0;
+      bool ok = true;
+      while (records < kProbeRecords && q < w.Size()) {
+        bool known = false;
+        const auto l = w.Step(q, &known);
+        if (!l) {
+          ok = false;
+          break;
+        }
+        const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
+        if (StreamRecordKind(layout, tag) == RecordKind::VideoFrame) ++videos;
+        ++records;
+        q += *l;
+      }
+      if (ok && videos > 0) {
+        if (!chosen || start < bestStart || (start == bestStart && records > best)) {
+          chosen = layout;
+          bestStart = start;
+          best = records;
+        }
         break;
       }
-      const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
-      if (StreamRecordKind(layout, tag) == RecordKind::VideoFrame) ++videos;
-      ++records;
-      q += *l;
-    }
-    if (ok && videos > 0 && records > best) {
-      best = records;
-      chosen = layout;
+      // A damaged head: the file is taken from the first chain of records further on.
+      const auto r = w.Resync(ok ? start : q, [] { return false; }, kProbeReach);
+      if (!r) break;
+      start = *r;
     }
   }
   return chosen;

@@ -99,7 +99,8 @@ class FileSource final : public ByteSource {
 
 class RecordScanner {
  public:
-  // The layout whose first records parse, or nothing when the data is not a backup file.
+  // The layout whose first records parse (past a damaged head, the first chain of records
+  // within the first few megabytes), or nothing when the data is not a backup file.
   static std::optional<RecordLayout> ProbeLayout(ByteSource& source);
   // Every video record of the data in that layout. A set `cancel` ends the scan early (what
   // was found so far is returned; the caller drops it).

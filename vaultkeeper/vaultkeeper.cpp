@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "platform/named_event.h"
@@ -42,7 +43,9 @@ std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
 }
 
 // Null when the file cannot be read or the scan was cancelled (a cancelled scan is not cached).
-std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file,
+// The first store of a connect (`swept` is the connect's) first clears away what killed writers
+// left in the cache folder.
+std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file, std::once_flag* swept,
                                           const std::atomic<bool>* cancel = nullptr,
                                           std::size_t bufferSize = FileSource::kScanBufferSize) {
   auto source = FileSource::Open(file.path, bufferSize);
@@ -59,6 +62,7 @@ std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file,
   }
   // Once stored, the scan is dropped and the tables come back from the cache as they are
   // looked up: memory follows what is looked up, not what is recorded.
+  std::call_once(*swept, IndexCache::RemoveAbandonedWrites);
   if (IndexCache::Store(file.path, source->MtimeNs(), scan)) {
     if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
   } else {
@@ -73,8 +77,10 @@ std::shared_ptr<const MediumIndex> CVaultkeeper::IndexFiles(int mediaIndex,
                                                             const std::vector<BackupFile>& files) {
   std::vector<std::shared_ptr<const FileIndex>> indexes(files.size());
   std::atomic<std::size_t> next{0};
+  std::once_flag swept;
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) indexes[i] = IndexOne(files[i]);
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
+      indexes[i] = IndexOne(files[i], &swept);
   };
   const std::size_t threads =
       std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -219,9 +225,10 @@ HRESULT CVaultkeeper::StartPreparation(int mediaIndex, std::vector<BackupFile> f
 void CVaultkeeper::Prepare(Preparation* p, int mediaIndex, const std::vector<BackupFile>& files,
                            std::vector<std::shared_ptr<const FileIndex>> indexes) {
   // One file after the other: an optical drive reads fastest without seeking between files.
+  std::once_flag swept;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (p->cancel.load()) return;
-    if (!indexes[i]) indexes[i] = IndexOne(files[i], &p->cancel, kDiscBufferSize);
+    if (!indexes[i]) indexes[i] = IndexOne(files[i], &swept, &p->cancel, kDiscBufferSize);
   }
   std::erase(indexes, nullptr);
   std::shared_ptr<const MediumIndex> medium = MediumIndex::Build(mediaIndex, std::move(indexes));

@@ -2,6 +2,8 @@
 // of stream at the end of a backup file.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "korvelle/control_ids.h"
 #include "korvelle/tests/app_harness.h"
 
@@ -192,10 +194,12 @@ TEST_F(ContinuationTest, BoundaryInsideThePlayLoopIsLeftToTheLoop) {
   EXPECT_EQ(h.controller.PlayState(), kReversePlay);
 }
 
-// The viewer's end of stream: the end of one backup file (backward: its start). Play goes on
-// from the next second, else from the first second of the next recording (backward: the
-// second before, else the previous recording's last second), never in the file that ended;
-// at the day's last end (first start) it stops.
+// The viewer's end of stream: the end of one backup file (backward: its start), or damage
+// inside it. Play goes on from the second after the frame on screen (or the bar, when that
+// is later), else from the first second of the next recording (backward: the second before,
+// else the previous recording's last second), never where frames would show again: where the
+// viewer cannot tell its frame, never in the file that ended. At the day's last end (first
+// start) it stops.
 struct EndCase {
   const char* name;
   int command;
@@ -203,6 +207,7 @@ struct EndCase {
   int followTo;
   Calls fileData;  // the times asked for after the end of stream
   int state;
+  int shown = -1;  // the second of the frame on screen, as the viewer tells it; -1 none
 };
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
@@ -211,6 +216,13 @@ class EndOfStreamTable : public ContinuationTest, public ::testing::WithParamInt
 TEST_P(EndOfStreamTable, ForwardPlayGoesOn) {
   const EndCase& c = GetParam();
   PlayThenFollow(c.command, c.start, c.followTo);
+  if (c.shown >= 0) {
+    std::tm day{};
+    day.tm_year = 2024 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 14;
+    h.tiledeck->SetShownTime(static_cast<std::int32_t>(timegm(&day) + c.shown));
+  }
   h.tiledeck->FireEndOfStream();
   EXPECT_EQ(h.log.Only({"vault.GetFileData"}), c.fileData);
   EXPECT_EQ(h.controller.PlayState(), c.state);
@@ -256,7 +268,20 @@ INSTANTIATE_TEST_SUITE_P(
                 Asked({"9, 0, 30", "9, 0, 29"}), kFastBackward},
         // Backward in the day's first file: its first start stops.
         EndCase{"ReverseToTheDaysFirstStart", kCmdReversePlay, At(9, 0, 25), At(9, 0, 20),
-                Asked({"9, 0, 19"}), kStopped}),
+                Asked({"9, 0, 19"}), kStopped},
+        // The viewer tells its frame: a.dvr's last second, with the bar two behind.
+        EndCase{"ShownFrameAtTheFileEnd", kCmdPlay, At(9, 0, 25), At(9, 0, 27),
+                Asked({"9, 0, 30"}), kPlay, At(9, 0, 29)},
+        // Damage ended the run inside a.dvr: on in a.dvr after the frame on screen, whether the
+        // bar is behind it or not.
+        EndCase{"DamageInsideTheFile", kCmdPlay, At(9, 0, 5), At(9, 0, 11), Asked({"9, 0, 13"}),
+                kPlay, At(9, 0, 12)},
+        EndCase{"FastForwardDamageInsideTheFile", kCmdFastForward, At(9, 0, 5), At(9, 0, 12),
+                Asked({"9, 0, 13"}), kFastForward, At(9, 0, 12)},
+        EndCase{"ReverseDamageInsideTheFile", kCmdReversePlay, At(9, 0, 25), At(9, 0, 14),
+                Asked({"9, 0, 11"}), kReversePlay, At(9, 0, 12)},
+        EndCase{"FastBackwardDamageInsideTheFile", kCmdFastBackward, At(9, 0, 25), At(9, 0, 12),
+                Asked({"9, 0, 11"}), kFastBackward, At(9, 0, 12)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Channel 1 records on for hours after channel 0's file ends: the continuation finds channel

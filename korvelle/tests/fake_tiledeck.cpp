@@ -152,4 +152,10 @@ HRESULT FakeTiledeck::Advise(_ITiledeckEvents* sink, std::uint32_t* cookie) {
 
 HRESULT FakeTiledeck::Unadvise(std::uint32_t cookie) { return events_.Unadvise(cookie); }
 
+// Not logged: a question, not a command to the viewer.
+HRESULT FakeTiledeck::GetShownTime(std::int32_t* pVal) {
+  *pVal = shownTime_.value_or(0);
+  return shownTime_ ? S_OK : S_FALSE;
+}
+
 }  // namespace korvelle::app::testing

@@ -28,6 +28,8 @@ class FakeTiledeck final : public ComObject<ITiledeck> {
   void FireEndOfStream() { events_.Fire([](_ITiledeckEvents* s) { s->EndOfStream(); }); }
   void FireAudioSelect(int n) { events_.Fire([&](_ITiledeckEvents* s) { s->AudioSelect(n); }); }
   void FireReload() { events_.Fire([](_ITiledeckEvents* s) { s->Reload(); }); }
+  // The time of the frame on screen that GetShownTime answers; none: S_FALSE.
+  void SetShownTime(std::optional<std::int32_t> t) { shownTime_ = t; }
 
   // ---- Inspection ----
   int Channel() const { return channel_; }
@@ -57,6 +59,7 @@ class FakeTiledeck final : public ComObject<ITiledeck> {
   HRESULT Save() override;
   HRESULT Advise(_ITiledeckEvents* sink, std::uint32_t* cookie) override;
   HRESULT Unadvise(std::uint32_t cookie) override;
+  HRESULT GetShownTime(std::int32_t* pVal) override;
 
  private:
   bool ShownChannelHasFile() const;
@@ -77,6 +80,7 @@ class FakeTiledeck final : public ComObject<ITiledeck> {
   int contrast_ = 5;
   int volume_ = 7;
   IUnknown* vaultkeeper_ = nullptr;
+  std::optional<std::int32_t> shownTime_;
 };
 
 }  // namespace korvelle::app::testing

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,12 @@ class FakeFilter final
   HRESULT SetAudioState(int a) override { return Log("SetAudioState", a); }
   HRESULT ClearDisplay() override { return Log("ClearDisplay"); }
   HRESULT RefreshDisplay() override { return Log("RefreshDisplay"); }
+  HRESULT GetPresentedTime(std::int32_t* seconds) override {
+    *seconds = presented.value_or(0);
+    return presented ? S_OK : S_FALSE;
+  }
+  // What GetPresentedTime answers: the second of the frame the run presented last, or none.
+  std::optional<std::int32_t> presented;
   // Video decoder.
   HRESULT GetSettings(DivxSettings* s) override {
     *s = settings_;

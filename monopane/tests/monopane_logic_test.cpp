@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "monopane/monopane_window.h"
 #include "monopane/tests/fake_graph.h"
@@ -193,6 +194,35 @@ TEST_F(PaneTest, UnloadingClearsThePictureButForTheNextFileWhileVideoShows) {
     c.act();
     EXPECT_EQ(world.log.Has("vren.ClearDisplay"), c.clears);
     EXPECT_TRUE(world.log.Has("put_Visible 0"));  // hidden while it changes
+    pane->Disconnect();
+  }
+}
+
+// The previous file's frame, kept for the next file's first one, goes at the next Stop when
+// the next file's run presented no frame of its own (a file without a whole picture): never
+// another file's picture left up. A run that presented one keeps its own picture.
+TEST_F(PaneTest, AKeptPictureGoesAtTheStopOfAFileThatShowedNothing) {
+  const struct {
+    const char* what;
+    std::optional<std::int32_t> presented;
+    bool clears;
+  } cases[] = {{"nothing presented", std::nullopt, true}, {"a frame presented", 2001, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load();
+    pane->Play();
+    pane->SetFileData("/m/b.dvr", 2000);
+    pane->Play();
+    world.latest.at("vren")->presented = c.presented;
+    world.log.Clear();
+    pane->Stop();
+    EXPECT_EQ(world.log.Has("vren.ClearDisplay"), c.clears);
+    // Once only: a later stop of the same file leaves the picture as it is.
+    world.latest.at("vren")->presented.reset();
+    world.log.Clear();
+    pane->Play();
+    pane->Stop();
+    EXPECT_FALSE(world.log.Has("vren.ClearDisplay"));
     pane->Disconnect();
   }
 }

@@ -139,13 +139,25 @@ TEST(BackupStreamReaderLong, RecordSequences) {
          s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
          s.calls = {Next(T, end)};
        }},
-      {"unknown kind in the look-ahead: delivered with delay 0, next call starts there", kLong,
+      {"another channel's unknown kind in the look-ahead: delivered with delay 0, next call "
+       "starts there", kLong,
        [](Scene& s) {
          s.file.Video({.tick = 1000, .time = T, .key = true});
-         const auto odd = s.file.Raw(0x10001, 0, 8);  // bit 16: unknown to the stream source
+         const auto odd = s.file.Raw(0x01010001, 0, 8);  // bit 16: unknown to the stream source
          const auto next = s.file.Video({.tick = 2000, .time = T});
          s.script = {{Call::Next, odd, next}};
          s.reads = {{S_OK, 8, 1, T, 1000, 0}, {S_OK, 8, 0, T, 2000, 0}};
+         s.calls = {Next(T, odd)};
+       }},
+      {"the channel's own unknown kind in the look-ahead may be a frame the next ones need: "
+       "they wait for a key frame", kLong,
+       [](Scene& s) {
+         s.file.Video({.tick = 1000, .time = T, .key = true});
+         const auto odd = s.file.Raw(0x10001, 0, 8);
+         const auto next = s.file.Video({.tick = 2000, .time = T});
+         s.file.Video({.tick = 3000, .time = T + 1, .key = true});
+         s.script = {{Call::Next, odd, next}};
+         s.reads = {{S_OK, 8, 1, T, 1000, 0}, {S_FALSE}, {S_OK, 8, 1, T + 1, 3000, 0}};
          s.calls = {Next(T, odd)};
        }},
       {"unknown kind in the look-ahead without a next position: the frame, then the end", kLong,

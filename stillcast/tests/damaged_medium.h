@@ -1,7 +1,7 @@
 #pragma once
 // A generated one-file medium and a copy of its backup file with damage, for export tests: a
-// stretch of garbage or of zeros written over a part of the recording, or one frame's
-// `RecordTime` overwritten. It lists the wanted channel's frames in the interval that the
+// stretch of garbage or of zeros written over a part of the recording, or the `RecordTime` of
+// one frame or of frames in a row overwritten. It lists the wanted channel's frames in the interval that the
 // damage leaves intact: the record untouched and the record head after it untouched too (a
 // frame whose successor is garbage cannot be told from a frame with a wrong length, and the
 // file manager drops it as well); a frame whose time was overwritten is not intact.
@@ -25,10 +25,13 @@ struct IntactFrame {
 };
 
 enum class Damage {
-  Garbage,      // damageBytes of bytes from a fixed generator
-  Zeros,        // damageBytes of zeros
-  KeyTime,      // RecordTime 0x7FFFFFF0 in a key frame
-  FrameTime,    // RecordTime 0x7FFFFFF0 in a frame between two key frames
+  Garbage,         // damageBytes of bytes from a fixed generator
+  Zeros,           // damageBytes of zeros
+  KeyTime,         // RecordTime 0x7FFFFFF0 in a key frame
+  FrameTime,       // RecordTime 0x7FFFFFF0 in a frame between two key frames
+  TwoFrameTimes,   // RecordTime 0x7FFFFFF0 in two frames in a row between key frames
+  FirstFrameTime,  // RecordTime 3 (1970) in the channel's first frame, a key frame
+  HeadLength,      // PayloadLength 0xFFFFFFF0 in the file's first record
 };
 
 struct DamagedMedium {
@@ -74,20 +77,56 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
   std::filesystem::copy_file(out.backup, out.damaged);
   std::filesystem::copy_file(folder + "/" + file.sideFilePath, out.damaged + ".eve");
 
-  // From inside a frame of the channel's third second, before its gap.
-  const bool timeDamage = damage == Damage::KeyTime || damage == Damage::FrameTime;
-  const int damagedFrame = damage == Damage::KeyTime ? 0 : 3;
+  // From inside a frame of the channel's third second, before its gap (time damage: the
+  // frames whose times are overwritten).
+  const bool timeDamage =
+      damage != Damage::Garbage && damage != Damage::Zeros && damage != Damage::HeadLength;
+  std::set<std::uint64_t> timeDamaged;
+  bool first = true;
   for (const mg::ManifestRecord& r : file.records) {
-    if (r.cls == mg::RecordClass::Video && r.channel == kDamagedChannel &&
-        r.recordTime == start + 2 && r.frameNumber == damagedFrame) {
-      EXPECT_EQ(r.keyFrame, damage == Damage::KeyTime);
-      out.damageAt = timeDamage ? r.offset : r.offset + 30;
+    if (r.cls != mg::RecordClass::Video || r.channel != kDamagedChannel) continue;
+    const bool third = r.recordTime == start + 2;
+    if ((damage == Damage::FirstFrameTime && first) ||
+        (damage == Damage::KeyTime && third && r.frameNumber == 0) ||
+        (damage == Damage::FrameTime && third && r.frameNumber == 3) ||
+        (damage == Damage::TwoFrameTimes && third && (r.frameNumber == 3 || r.frameNumber == 4))) {
+      EXPECT_EQ(r.keyFrame, damage == Damage::KeyTime || damage == Damage::FirstFrameTime);
+      timeDamaged.insert(r.offset);
     }
+    if (!timeDamage && third && r.frameNumber == 3) out.damageAt = r.offset + 30;
+    first = false;
   }
-  std::vector<char> bytes(timeDamage ? 4 : damageBytes, 0);
   if (timeDamage) {
-    const std::uint32_t time = 0x7FFFFFF0u;  // RecordTime, little-endian
+    EXPECT_FALSE(timeDamaged.empty());
+    out.damageAt = *timeDamaged.begin();
+    const std::uint32_t time = damage == Damage::FirstFrameTime ? 3u : 0x7FFFFFF0u;
+    char bytes[4];  // RecordTime, little-endian
     for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(time >> (8 * i));
+    std::fstream f(out.damaged, std::ios::in | std::ios::out | std::ios::binary);
+    static_assert(LongLayout::kRecordTimeOffset == ShortLayout::kRecordTimeOffset);
+    for (const std::uint64_t at : timeDamaged) {
+      f.seekp(static_cast<std::streamoff>(at + LongLayout::kRecordTimeOffset));
+      f.write(bytes, 4);
+    }
+    for (const mg::ManifestRecord& r : file.records) {
+      if (r.cls != mg::RecordClass::Video || r.channel != kDamagedChannel) continue;
+      const mg::FrameIdentity id{kDamagedChannel, r.recordTime, r.frameNumber};
+      out.all.push_back({id, true});
+      if (!timeDamaged.contains(r.offset)) out.intact.push_back({id, true});
+    }
+    return out;
+  }
+  if (damage == Damage::HeadLength) {
+    out.damageAt = 0;
+    damageBytes = 8;
+  }
+  std::vector<char> bytes(damageBytes, 0);
+  if (damage == Damage::HeadLength) {
+    const std::uint32_t tag = file.records.front().tag, length = 0xFFFFFFF0u;
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes[i] = static_cast<char>(tag >> (8 * i));
+      bytes[4 + i] = static_cast<char>(length >> (8 * i));
+    }
   } else if (damage == Damage::Garbage) {
     std::uint32_t x = 0x2545F491u;
     for (char& c : bytes) {
@@ -97,19 +136,8 @@ inline DamagedMedium MakeDamagedMedium(mediagen::Layout layout, std::int64_t sta
   }
   {
     std::fstream f(out.damaged, std::ios::in | std::ios::out | std::ios::binary);
-    static_assert(LongLayout::kRecordTimeOffset == ShortLayout::kRecordTimeOffset);
-    f.seekp(static_cast<std::streamoff>(out.damageAt +
-                                        (timeDamage ? LongLayout::kRecordTimeOffset : 0)));
+    f.seekp(static_cast<std::streamoff>(out.damageAt));
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  if (timeDamage) {
-    for (const mg::ManifestRecord& r : file.records) {
-      if (r.cls != mg::RecordClass::Video || r.channel != kDamagedChannel) continue;
-      const mg::FrameIdentity id{kDamagedChannel, r.recordTime, r.frameNumber};
-      out.all.push_back({id, true});
-      if (r.offset != out.damageAt) out.intact.push_back({id, true});
-    }
-    return out;
   }
 
   const std::uint64_t from = out.damageAt, to = out.damageAt + bytes.size();

@@ -497,11 +497,11 @@ using korvelle::stillcast::testing::kDamagedSeconds;
 using korvelle::stillcast::testing::Damage;
 
 // Damage costs only the frames it touches, in both layouts: garbage or zeros over the middle
-// of a file, or one frame's time overwritten with a far later one. The export goes on behind
-// it and writes every intact frame of the interval, the recording after the gap included, and
-// no broken one: no frame that zeros reached, no frame whose time is damaged, and no frame
-// decoded against a frame that the damage took (those wait for the next key frame). Each
-// picture shows the frame its name gives.
+// of a file, times overwritten with far other ones (one frame's, two frames' in a row, the
+// channel's first frame's), or a damaged first record (another channel's). The export goes on behind it and writes every intact frame of the
+// interval, the recording after the gap included, and no broken one: no frame that zeros
+// reached, no frame whose time is damaged, and no frame decoded against a frame that the
+// damage took (those wait for the next key frame). Each picture shows the frame its name gives.
 TEST(ExportEngine, PassesDamagedStretchesAndWritesEveryIntactFrame) {
   const struct {
     const char* name;
@@ -509,14 +509,19 @@ TEST(ExportEngine, PassesDamagedStretchesAndWritesEveryIntactFrame) {
   } cases[] = {{"garbage", Damage::Garbage},
                {"zeros", Damage::Zeros},
                {"time of a key frame", Damage::KeyTime},
-               {"time of a frame between key frames", Damage::FrameTime}};
+               {"time of a frame between key frames", Damage::FrameTime},
+               {"times of two frames in a row", Damage::TwoFrameTimes},
+               {"an earlier time on the channel's first frame", Damage::FirstFrameTime},
+               {"the length of the file's first record", Damage::HeadLength}};
   for (const mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(layout == mg::Layout::Long ? "long, " : "short, ") + c.name);
       const DamagedMedium m = korvelle::stillcast::testing::MakeDamagedMedium(
           layout, kT, korvelle::testing::TempDir() + "/damaged-medium", 4096, c.damage);
       ASSERT_FALSE(m.intact.empty());
-      ASSERT_LT(m.intact.size(), m.all.size());
+      if (c.damage != Damage::HeadLength) {
+        ASSERT_LT(m.intact.size(), m.all.size());
+      }
       const std::int32_t end = kT + kDamagedSeconds - 1;
 
       const std::string folder = NewFolder("damaged-out");

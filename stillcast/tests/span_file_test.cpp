@@ -101,3 +101,22 @@ TEST(SpanFile, ReadsTheSideFileBesideTheBackupFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A side file far larger than any real one (here 64 GB, sparse) is read only so far: the
+// span comes from its first entries at once, never from memory filled with the whole file.
+TEST(SpanFile, AHugeSideFileIsReadOnlyToItsBound) {
+  const std::string backup = korvelle::testing::TempDir() + "/huge.dvr";
+  std::ofstream(backup) << "x";
+  {
+    std::ofstream(backup + ".eve") << "S 00N 100\nE 00N 200\n";
+  }
+  std::filesystem::resize_file(backup + ".eve", 64ull << 30);
+  const auto span = SpanFile::Read(backup);
+  ASSERT_TRUE(span.has_value());
+  EXPECT_EQ(span->SpanStart, 100);
+  EXPECT_EQ(span->SpanEnd, 200);
+}
+
+}  // namespace

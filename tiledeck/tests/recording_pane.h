@@ -125,6 +125,10 @@ class RecordingPane final : public ComObject<IMonopane, IWidgetControl> {
     return events_.Advise(sink, cookie);
   }
   HRESULT Unadvise(std::uint32_t cookie) override { return events_.Unadvise(cookie); }
+  HRESULT GetShownTime(std::int32_t* pVal) override {
+    *pVal = 0;
+    return S_FALSE;
+  }
 
   QWidget* GetWidget(QWidget* parent) override {
     if (!widget) widget = new QWidget(parent);

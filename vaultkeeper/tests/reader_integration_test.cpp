@@ -11,6 +11,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "common/vol_header_table.h"
 #include "source/backup_stream_reader.h"
@@ -142,6 +144,29 @@ std::optional<std::size_t> ExpectedStart(const std::vector<Record>& video, std::
 
 constexpr mediagen::Layout kLayouts[] = {mediagen::Layout::Long, mediagen::Layout::Short};
 
+// Which frames of the channel the reader may hold back: those after a record of the channel
+// that the stream source cannot read (it may be a frame they are decoded against), up to the
+// channel's next key frame.
+std::vector<bool> AfterALostRecord(const mediagen::ManifestFile& file,
+                                   const std::vector<Record>& video, int channel) {
+  std::set<std::uint64_t> listed;
+  for (const Record& v : video) listed.insert(v.offset);
+  std::map<std::uint64_t, bool> held;
+  bool waiting = false;
+  for (const Record& r : file.records) {
+    if (listed.count(r.offset)) {
+      if (r.keyFrame) waiting = false;
+      held[r.offset] = waiting;
+    } else if ((r.cls == mediagen::RecordClass::Video || r.cls == mediagen::RecordClass::Unknown) &&
+               TagChannel(r.tag) == channel) {
+      waiting = true;
+    }
+  }
+  std::vector<bool> out;
+  for (const Record& v : video) out.push_back(held[v.offset]);
+  return out;
+}
+
 TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
   for (const auto layout : kLayouts) {
     SCOPED_TRACE(NameOf(layout));
@@ -166,8 +191,10 @@ TEST(ReaderWithVaultkeeper, ForwardPlayDeliversTheChannelsFramesToTheEnd) {
           const auto first = ExpectedStart(video, t);
           ASSERT_TRUE(first);
           VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch, static_cast<std::int32_t>(t), 1);
+          const std::vector<bool> held = AfterALostRecord(c.medium.manifest.files[f], video, ch);
           std::size_t i = *first;
           while (const auto frame = run.Read()) {
+            while (i < video.size() && held[i] && !IsRecord(*frame, video[i], l, bytes)) ++i;
             ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
             ASSERT_TRUE(IsRecord(*frame, video[i], l, bytes)) << "frame " << i;
             ++i;
@@ -221,8 +248,9 @@ TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
 // Forward play over a damaged copy, through the file manager that indexed it: a frame whose
 // time was overwritten with a far later one is played under the time of the frame before it
 // (the run does not take it for a later day, the current time does not jump), and a frame that
-// a zeroed stretch reached is not played; every other frame the file manager lists is, to the
-// channel's last.
+// a zeroed stretch reached is not played, nor are the frames after it up to the channel's next
+// key frame (they would decode against a lost frame); every other frame the file manager lists
+// is, to the channel's last.
 TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
   enum class Damage { FrameTime, KeyTime, Zeros };
   const struct {
@@ -268,14 +296,24 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
       con.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
       ASSERT_EQ(con.vk->ConnectMedia(0), S_OK);
 
-      // What is played: every frame but the damaged one; past zeros, the frames after them.
+      // What is played: every frame but the damaged one; past zeros, the frames from the
+      // next key frame on.
       std::vector<std::size_t> expected;
+      bool waitForKey = false;
       for (std::size_t i = 0; i < video.size(); ++i) {
         if (c.damage == Damage::Zeros && i != d) {
-          if (video[i].offset + video[i].size + 8 <= from || video[i].offset >= to)
+          if (video[i].offset + video[i].size + 8 <= from) {
             expected.push_back(i);
+          } else if (video[i].offset >= to && !(waitForKey && !video[i].keyFrame)) {
+            expected.push_back(i);
+            waitForKey = false;
+          } else {
+            waitForKey = true;
+          }
         } else if (c.damage != Damage::Zeros) {
           expected.push_back(i);
+        } else {
+          waitForKey = true;
         }
       }
       VideoRun run(con.vk.Get(), path, con.medium.manifest.dvrType, ch,
@@ -292,6 +330,150 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
         ASSERT_TRUE(IsRecord(*frame, video[i], l, original)) << "frame " << i;
       }
       EXPECT_EQ(n, expected.size());
+    }
+  }
+}
+
+// Writes `bytes` over the file at `offset`.
+void Overwrite(const std::string& path, std::uint64_t offset, const void* bytes, std::size_t n) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+  ASSERT_TRUE(f.good()) << path;
+}
+
+// The calendar's view of a connected medium: the days of every month recorded, and the date
+// the program opens on.
+std::string CalendarOf(IVaultkeeper* vk) {
+  std::ostringstream out;
+  std::int32_t date = 0;
+  vk->GetRecordDate(&date);
+  out << "record date " << date;
+  for (const auto& [year, month] : {std::pair{2024, 3}, std::pair{2038, 1}, std::pair{1970, 1}}) {
+    std::uint32_t days = 0;
+    vk->GetDayState(year, month, &days);
+    out << ", " << year << "-" << month << ": " << std::hex << days << std::dec;
+  }
+  std::string times;
+  vk->GetTimeState(1, &times);
+  return out.str() + ", day 1: " + times;
+}
+
+// A file whose first record is damaged (its length runs far past the end) is taken from its
+// first valid chain of records on: the medium lists it, its days and intervals are there, and
+// forward play gives every frame from each channel's first key frame that survived to its last.
+TEST(ReaderWithVaultkeeper, AFileWhoseFirstRecordIsDamagedIsListedAndPlays) {
+  for (const auto layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    Connected c;
+    c.medium = Generate(mediagen::TinyMedium(layout), std::string("head-") + NameOf(layout));
+    const std::string path = c.medium.PathOf(0);
+    const std::vector<std::uint8_t> original = c.Bytes(path);
+    const mediagen::ManifestFile& file = c.medium.manifest.files[0];
+    ASSERT_EQ(file.records.front().offset, 0u);
+    const std::uint32_t far = 0xFFFFFFF0u;
+    Overwrite(path, 4, &far, 4);
+    UseFolderAsHdd(c.medium.folder);
+    c.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+    ASSERT_EQ(c.vk->ConnectMedia(0), S_OK) << LastDiagnostic();
+    std::uint32_t days = 0;
+    c.vk->GetDayState(2024, 3, &days);
+    EXPECT_EQ(days, 1u << 0);
+
+    const RecordLayout l = LayoutOf(layout);
+    int played = 0;
+    for (auto [ch, video] : ChannelVideo(file, layout)) {
+      SCOPED_TRACE(::testing::Message() << "channel " << ch);
+      std::erase_if(video, [](const Record& r) { return r.offset == 0; });
+      const auto key = std::find_if(video.begin(), video.end(), [](const Record& r) { return r.keyFrame; });
+      ASSERT_NE(key, video.end());
+      std::size_t i = static_cast<std::size_t>(key - video.begin());
+      VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, ch,
+                   static_cast<std::int32_t>(key->recordTime), 1);
+      while (const auto frame = run.Read()) {
+        ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
+        ASSERT_TRUE(IsRecord(*frame, video[i], l, original)) << "frame " << i;
+        ++i;
+      }
+      EXPECT_EQ(i, video.size());
+      ++played;
+    }
+    EXPECT_EQ(played, 2);
+  }
+}
+
+// Times overwritten with a far later one on a channel's first frame, its last frame, or on
+// frames in a row: the file manager lists no day and no record date of 2038 and the same
+// intervals as for the undamaged file, and forward play gives every frame to the channel's
+// last, each damaged one under the time it stands for (the frame before's; for the first
+// frame, the one after's), so no run ends on a false later day.
+TEST(ReaderWithVaultkeeper, DamagedTimesAtTheEdgesAndInARowGiveNoFalseDay) {
+  enum class At { First, Last, TwoInARow, KeyAndNext, ThreeInARow };
+  const struct {
+    const char* name;
+    At at;
+  } cases[] = {{"the channel's first frame", At::First},
+               {"the channel's last frame", At::Last},
+               {"two frames in a row", At::TwoInARow},
+               {"a key frame and the frame after it", At::KeyAndNext},
+               {"three frames in a row", At::ThreeInARow}};
+  for (const auto layout : kLayouts) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(NameOf(layout)) + ", " + c.name);
+      Connected con;
+      con.medium = Generate(mediagen::TinyMedium(layout), std::string("times-") + NameOf(layout));
+      const std::string path = con.medium.PathOf(0);
+      UseFolderAsHdd(con.medium.folder);
+      std::string undamaged;
+      {
+        auto vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+        ASSERT_EQ(vk->ConnectMedia(0), S_OK);
+        undamaged = CalendarOf(vk.Get());
+      }
+      const std::vector<std::uint8_t> original = con.Bytes(path);
+      const auto channels = ChannelVideo(con.medium.manifest.files[0], layout);
+      const auto& [ch, video] = *channels.begin();
+      // A frame between key frames, and the key frame of the third second.
+      std::size_t mid = 0, key = 0;
+      for (std::size_t i = 0; i < video.size(); ++i) {
+        if (video[i].recordTime == video.front().recordTime + 1 && video[i].frameNumber == 3) mid = i;
+        if (video[i].recordTime == video.front().recordTime + 2 && video[i].keyFrame) key = i;
+      }
+      ASSERT_GT(mid, 0u);
+      ASSERT_GT(key, 0u);
+      std::vector<std::size_t> damaged;
+      switch (c.at) {
+        case At::First: damaged = {0}; break;
+        case At::Last: damaged = {video.size() - 1}; break;
+        case At::TwoInARow: damaged = {mid, mid + 1}; break;
+        case At::KeyAndNext: damaged = {key, key + 1}; break;
+        case At::ThreeInARow: damaged = {mid, mid + 1, mid + 2}; break;
+      }
+      const std::int32_t far = 0x7FFFFFF0;
+      for (const std::size_t i : damaged)
+        Overwrite(path, video[i].offset + LongLayout::kRecordTimeOffset, &far, 4);
+      con.vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+      ASSERT_EQ(con.vk->ConnectMedia(0), S_OK);
+      EXPECT_EQ(CalendarOf(con.vk.Get()), undamaged);
+
+      const RecordLayout l = LayoutOf(layout);
+      VideoRun run(con.vk.Get(), path, con.medium.manifest.dvrType, ch,
+                   static_cast<std::int32_t>(video.front().recordTime), 1);
+      std::size_t i = 0;
+      std::int64_t shownBefore = video.front().recordTime;
+      while (auto frame = run.Read()) {
+        ASSERT_LT(i, video.size()) << "a frame past the channel's last one";
+        const std::int64_t shown = frame->seconds;
+        if (std::find(damaged.begin(), damaged.end(), i) != damaged.end()) {
+          const std::int64_t standsFor = i == 0 ? video[1].recordTime : shownBefore;
+          EXPECT_EQ(shown, standsFor) << "frame " << i;
+          frame->seconds = static_cast<int>(video[i].recordTime);
+        }
+        shownBefore = shown;
+        ASSERT_TRUE(IsRecord(*frame, video[i], l, original)) << "frame " << i;
+        ++i;
+      }
+      EXPECT_EQ(i, video.size());
     }
   }
 }
@@ -418,6 +600,7 @@ TEST(ReaderWithVaultkeeper, StepsShowEveryFrameOfTheChannelInTurn) {
     const std::string path = c.medium.PathOf(0);
     const auto& bytes = c.Bytes(path);
     const auto video = ChannelVideo(c.medium.manifest.files[0], layout).at(0);
+    const std::vector<bool> held = AfterALostRecord(c.medium.manifest.files[0], video, 0);
     const auto shownFirst = [&] {
       VideoRun run(c.vk.Get(), path, c.medium.manifest.dvrType, 0,
               static_cast<std::int32_t>(video.front().recordTime), 5);
@@ -434,6 +617,7 @@ TEST(ReaderWithVaultkeeper, StepsShowEveryFrameOfTheChannelInTurn) {
       while ((next = run.Read()) && next->ms <= shown.ms) {
       }
       if (!next) break;
+      while (i + 1 < video.size() && held[i] && !IsRecord(*next, video[i], l, bytes)) ++i;
       ASSERT_TRUE(IsRecord(*next, video[i], l, bytes));
       shown = *next;
     }

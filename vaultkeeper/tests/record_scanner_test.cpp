@@ -107,6 +107,81 @@ TEST(RecordScanner, ProbesTheLayoutFromTheFirstRecords) {
   }
 }
 
+// A damaged head does not hide a backup file: the probe takes it from the first chain of
+// records within the first few megabytes. Further on, or in bytes that never chain, it finds
+// no backup file, and it stops reading there.
+TEST(RecordScanner, ProbesPastADamagedHead) {
+  std::vector<std::uint8_t> noise(8u << 20);
+  std::mt19937 random(7);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
+    Builder clean = Sample(layout);
+    for (int i = 0; i < 3; ++i) clean.bytes.insert(clean.bytes.end(), clean.bytes.begin(), clean.bytes.end());
+    const auto withFront = [&](std::size_t n, std::uint8_t fill) {
+      std::vector<std::uint8_t> v(n, fill);
+      v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
+      return v;
+    };
+    const struct {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+      bool found;
+    } cases[] = {
+        {"the first length far past the end",
+         [&] {
+           auto v = clean.bytes;
+           StoreU32LE(v.data() + 4, 0xFFFFFFF0u);
+           return v;
+         }(),
+         true},
+        {"the first header zeroed",
+         [&] {
+           auto v = clean.bytes;
+           std::memset(v.data(), 0, VideoHeaderSize(layout));
+           return v;
+         }(),
+         true},
+        {"a lost sector of zeros in front", withFront(2048, 0), true},
+        {"3 MB of garbage in front",
+         [&] {
+           std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3 << 20));
+           v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
+           return v;
+         }(),
+         true},
+        {"5 MB of zeros in front", withFront(5u << 20, 0), false},
+        {"8 MB of garbage", noise, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      MemorySource source(c.bytes);
+      const auto probed = RecordScanner::ProbeLayout(source);
+      if (c.found) {
+        EXPECT_EQ(probed, layout);
+      } else {
+        EXPECT_FALSE(probed);
+      }
+    }
+  }
+  // A gigabyte that holds no record is refused after its first few megabytes.
+  class Zeros final : public ByteSource {
+   public:
+    std::uint64_t Size() const override { return 1ull << 30; }
+    const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+      if (offset > Size() || n > Size() - offset || n > zeros_.size()) return nullptr;
+      furthest = std::max(furthest, offset + n);
+      return zeros_.data();
+    }
+    std::uint64_t furthest = 0;
+
+   private:
+    std::vector<std::uint8_t> zeros_ = std::vector<std::uint8_t>(1u << 20, 0);
+  } zeros;
+  EXPECT_FALSE(RecordScanner::ProbeLayout(zeros));
+  EXPECT_LE(zeros.furthest, (4u << 20) + (64u << 10) + 8);
+}
+
 TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
@@ -245,6 +320,37 @@ TEST(RecordScanner, AFrameWhoseTimeIsOutOfLineTakesTheTimeBeforeIt) {
        {{1000, true}, {1100, true}, {1200, true}},
        {1000, 1100, 1200},
        {{1000, 1000}, {1100, 1100}, {1200, 1200}}},
+      // The channel's first and last frames are judged against the two frames after (before)
+      // them; runs against the frames around the run.
+      {"a far later time in the first frame",
+       {{kFar, true}, {1000, false}, {1000, false}, {1001, true}},
+       {1000, 1000, 1000, 1001},
+       {{1000, 1001}}},
+      {"a far earlier time in the first frame",
+       {{3, true}, {1000, false}, {1001, true}},
+       {1000, 1000, 1001},
+       {{1000, 1001}}},
+      {"a far later time in the last frame",
+       {{1000, true}, {1000, false}, {1001, true}, {kFar, false}},
+       {1000, 1000, 1001, 1001},
+       {{1000, 1001}}},
+      {"two far times in a row",
+       {{1000, true}, {1001, false}, {kFar, false}, {kFar, false}, {1002, true}},
+       {1000, 1001, 1001, 1001, 1002},
+       {{1000, 1002}}},
+      {"three different far times in a row, a key frame among them",
+       {{1000, true}, {1001, false}, {kFar, true}, {3, false}, {kFar - 100, false}, {1002, false}},
+       {1000, 1001, 1001, 1001, 1001, 1002},
+       {{1000, 1002}}},
+      {"four far times in a row are taken as recorded",
+       {{1000, true}, {1000, false}, {kFar, true}, {kFar, false}, {kFar, false}, {kFar, false},
+        {1001, true}, {1001, false}},
+       {1000, 1000, kFar, kFar, kFar, kFar, 1001, 1001},
+       {{1000, 1000}, {1001, 1001}, {kFar, kFar}}},
+      {"a short recording before and after a gap at the file's edges",
+       {{1000, true}, {1001, false}, {1100, true}, {1101, false}, {1200, true}, {1201, false}},
+       {1000, 1001, 1100, 1101, 1200, 1201},
+       {{1000, 1001}, {1100, 1101}, {1200, 1201}}},
   };
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     for (const auto& c : cases) {

@@ -3,10 +3,14 @@
 // lookup), written by two processes at once, and loaded by several threads at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -174,6 +178,74 @@ TEST(VaultkeeperCache, TwoProcessesConnectingAtOnceNeverReadHalfACache) {
     ASSERT_EQ(warm->ConnectMedia(0), S_OK);
     EXPECT_EQ(Answers(warm.Get(), m, layout), want);
   }
+}
+
+// A writer killed while it stored its index leaves its temporary file behind; the next store
+// (the next connect that scans) removes it. A temporary file whose writer still runs, in
+// another process, stays: one named for a running process, and one that its writer holds
+// locked although its name's process is gone (a writer seen from another pid namespace).
+TEST(VaultkeeperCache, TemporaryFilesOfKilledWritersAreRemovedByTheNextStore) {
+  const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "killed");
+  UseFolderAsHdd(m.folder);
+  fs::create_directories(IndexCache::Folder());
+  const std::string base = IndexCache::FileFor(m.PathOf(0)) + ".tmp";
+  const char bytes[] = "a part of an index";
+
+  // A writer killed in the middle of its store, as a kill during a connect leaves it.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string killedFolder = IndexCache::Folder();
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    char name[512];
+    std::snprintf(name, sizeof name, "%s%d.0", base.c_str(), static_cast<int>(::getpid()));
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::flock(fd, LOCK_EX);
+    (void)!::write(fd, bytes, sizeof bytes);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string killedTemp = base + std::to_string(killed) + ".0";
+  ASSERT_TRUE(fs::exists(killedTemp));
+
+  // A writer that is still writing, holding its own file and one named for a gone process.
+  const std::string liveTemp = base + "%d.3";
+  const std::string foreignTemp = base + std::to_string(killed) + ".7";
+  int done[2];
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    char name[512];
+    std::snprintf(name, sizeof name, liveTemp.c_str(), static_cast<int>(::getpid()));
+    for (const char* n : {static_cast<const char*>(name), foreignTemp.c_str()}) {
+      const int fd = ::open(n, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::flock(fd, LOCK_EX);
+      (void)!::write(fd, bytes, sizeof bytes);
+    }
+    (void)!::write(ready[1], "r", 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  char liveName[512];
+  std::snprintf(liveName, sizeof liveName, liveTemp.c_str(), static_cast<int>(live));
+
+  auto vk = NewVaultkeeper();
+  ASSERT_EQ(vk->ConnectMedia(0), S_OK);
+  EXPECT_TRUE(fs::exists(IndexCache::FileFor(m.PathOf(0)))) << "the store";
+  EXPECT_FALSE(fs::exists(killedTemp)) << "the killed writer's file";
+  EXPECT_TRUE(fs::exists(liveName)) << "the running writer's file";
+  EXPECT_TRUE(fs::exists(foreignTemp)) << "the locked file named for a gone process";
+
+  ASSERT_EQ(::write(done[1], "d", 1), 1);
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // A FIFO in place of a cache file or a side file would block the connect or the first lookup

@@ -1,0 +1,149 @@
+// Damaged copies of backup files in the program, over the real components, read back from the
+// screen: a file whose first record is damaged is still offered and played, and damaged times
+// (on a channel's first frame, on frames in a row) put no false month on the calendar and do
+// not end play early.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/backup_record.h"
+#include "korvelle/control_ids.h"
+#include "korvelle/tests/end_to_end_fixture.h"
+#include "platform/testing/test_environment.h"
+#include "tools/mediagen/mediagen.h"
+
+namespace korvelle::app::testing {
+namespace {
+
+namespace mg = korvelle::mediagen;
+
+constexpr int kFps = 5;
+constexpr int kSeconds = 6;
+
+std::int64_t Utc(int d, int hh, int mm, int ss) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = d;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  return timegm(&tm);
+}
+
+enum class Damage {
+  FirstLength,  // the file's first record (channel 0's first key frame): length 0xFFFFFFF0
+  Times,        // RecordTime 0x7FFFFFF0 on channel 0's first frame and on frames 3 and 4 of
+                // its third second
+};
+
+struct Case {
+  const char* name;
+  mg::Layout layout;
+  Damage damage;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+void Overwrite(const std::string& path, std::uint64_t offset, std::uint32_t value) {
+  char bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes, 4);
+  ASSERT_TRUE(f.good()) << path;
+}
+
+// The 13th of March 2024: channel 0 for 4 s from 10:00:00, undamaged. The 14th: channel 0 for
+// 6 s from 10:00:00, in a damaged file.
+std::string MakeMedium(const Case& c) {
+  const std::string folder = korvelle::testing::TempDir() + "/damaged-" +
+                             (c.layout == mg::Layout::Long ? "long-" : "short-") +
+                             (c.damage == Damage::FirstLength ? "head" : "times");
+  mg::MediumSpec medium;
+  medium.layout = c.layout;
+  for (const auto& [start, seconds] : {std::pair{Utc(13, 10, 0, 0), 4}, std::pair{Utc(14, 10, 0, 0), kSeconds}}) {
+    mg::ChannelSpec channel;
+    channel.channel = 0;
+    channel.fps = kFps;
+    mg::FileSpec f;
+    f.startTime = start;
+    f.seconds = seconds;
+    f.channels = {channel};
+    medium.files.push_back(f);
+  }
+  mg::Manifest manifest;
+  std::string error;
+  EXPECT_TRUE(mg::GenerateMedium(medium, folder, &manifest, &error)) << error;
+  const mg::ManifestFile& file = manifest.files.at(1);
+  const std::string path = folder + "/" + file.path;
+  bool first = true;
+  for (const mg::ManifestRecord& r : file.records) {
+    if (r.cls != mg::RecordClass::Video || r.channel != 0) continue;
+    if (c.damage == Damage::FirstLength) {
+      EXPECT_EQ(r.offset, 0u);
+      Overwrite(path, r.offset + 4, 0xFFFFFFF0u);
+      break;
+    }
+    if (first || (r.recordTime == Utc(14, 10, 0, 2) && (r.frameNumber == 3 || r.frameNumber == 4)))
+      Overwrite(path, r.offset + LongLayout::kRecordTimeOffset, 0x7FFFFFF0u);
+    first = false;
+  }
+  return folder;
+}
+
+class DamagedMedia : public EndToEndFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    origin_ = Utc(14, 10, 0, 0);
+    SetUpWith(MakeMedium(GetParam()));
+  }
+};
+
+// The calendar offers both days in March 2024 (a damaged time is no day of 2038), the damaged
+// day shows its first frame that survived, and play goes on to the file's last second.
+TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
+  Connect();
+  std::int32_t year = 0, month = 0, day = 0;
+  daygrid->get_CurrentYear(&year);
+  daygrid->get_CurrentMonth(&month);
+  daygrid->get_CurrentDay(&day);
+  EXPECT_EQ(year * 100 + month, 202403);
+  EXPECT_EQ(day, 14);
+  std::uint32_t days = 0;
+  daygrid->get_DayState(&days);
+  EXPECT_EQ(days, (1u << 12) | (1u << 13));
+  // Without its first key frame, the damaged head's first second cannot be shown.
+  const int first = GetParam().damage == Damage::FirstLength ? 1 : 0;
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
+  Settle();  // the renderer's first size change rebuilds the graph after this frame
+  handlers.OnCommand(kCmdPlay);
+  ASSERT_EQ(controller.PlayState(), kPlay);
+  std::vector<mg::FrameIdentity> seen;
+  EXPECT_TRUE(PumpUntil([&] {
+    const auto f = Shown();
+    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+    return controller.PlayState() == kStopped;
+  }, 20000));
+  ASSERT_FALSE(seen.empty());
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_TRUE(seen[i].recordTime > seen[i - 1].recordTime ||
+                (seen[i].recordTime == seen[i - 1].recordTime &&
+                 seen[i].frameNumber > seen[i - 1].frameNumber))
+        << Describe(seen[i - 1]) << " then " << Describe(seen[i]);
+  }
+  EXPECT_EQ(seen.back().recordTime, Utc(14, 10, 0, kSeconds - 1)) << Describe(seen.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedMedia,
+    ::testing::Values(Case{"LongFirstLength", mg::Layout::Long, Damage::FirstLength},
+                      Case{"ShortFirstLength", mg::Layout::Short, Damage::FirstLength},
+                      Case{"LongTimes", mg::Layout::Long, Damage::Times},
+                      Case{"ShortTimes", mg::Layout::Short, Damage::Times}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvelle::app::testing
