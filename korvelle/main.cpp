@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "korvelle/gl_driver_cache.h"
 #include "korvelle/korvelle_dlg.h"
 #include "korvelle/process_heap.h"
 #include "platform/media_element.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   korvelle::app::LimitHeapArenas();
+  korvelle::app::TurnOffGlDriverDiskCache();
   // A second start ends at once, silently, before it touches the display. A lock that cannot
   // be made at all says nothing about another instance: the program runs without the guard.
   std::string lockError;

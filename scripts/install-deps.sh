@@ -16,6 +16,8 @@ packages=(
   libjpeg62-turbo-dev libxvidcore-dev libavcodec-dev libavutil-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth
+  # the program driven by pointer input (XTEST)
+  libxcb-xtest0-dev
   # the printed page read back (pdftoppm, pdftotext, pdfinfo)
   poppler-utils
 )
