@@ -20,7 +20,7 @@ std::string Rec(int channel, int h1, int m1, int h2, int m2, char type = 'A') {
          std::to_string(kDay + h2 * 3600 + m2 * 60) + S + type + S;
 }
 
-// The Part's day: 08:00-09:00 and 10:00-11:00 on channel 0.
+// The reference day: 08:00-09:00 and 10:00-11:00 on channel 0.
 const std::string kTwoIntervals = Rec(0, 8, 0, 9, 0) + Rec(0, 10, 0, 11, 0);
 
 struct EventLog : _IHourlineEvents {

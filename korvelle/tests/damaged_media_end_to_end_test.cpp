@@ -4,7 +4,6 @@
 // not end play early.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,17 +21,6 @@ namespace mg = korvelle::mediagen;
 
 constexpr int kFps = 5;
 constexpr int kSeconds = 6;
-
-std::int64_t Utc(int d, int hh, int mm, int ss) {
-  std::tm tm{};
-  tm.tm_year = 2024 - 1900;
-  tm.tm_mon = 2;
-  tm.tm_mday = d;
-  tm.tm_hour = hh;
-  tm.tm_min = mm;
-  tm.tm_sec = ss;
-  return timegm(&tm);
-}
 
 enum class Damage {
   FirstLength,  // the file's first record (channel 0's first key frame): length 0xFFFFFFF0

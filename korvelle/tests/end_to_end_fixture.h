@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,18 @@
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle::app::testing {
+
+// Seconds since 1970 (UTC) of a time on day `d` of March 2024, the media's month.
+inline std::int64_t Utc(int d, int hh, int mm, int ss) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = d;
+  tm.tm_hour = hh;
+  tm.tm_min = mm;
+  tm.tm_sec = ss;
+  return timegm(&tm);
+}
 
 class EndToEndFixture : public ::testing::Test {
  protected:

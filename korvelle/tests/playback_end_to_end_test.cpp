@@ -3,7 +3,6 @@
 // one window on the X display. What plays is read back from the viewer's picture.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <vector>
 
 #include "korvelle/control_ids.h"
@@ -15,17 +14,6 @@ namespace korvelle::app::testing {
 namespace {
 
 namespace mg = korvelle::mediagen;
-
-std::int64_t Utc(int d, int hh, int mm, int ss) {
-  std::tm tm{};
-  tm.tm_year = 2024 - 1900;
-  tm.tm_mon = 2;
-  tm.tm_mday = d;
-  tm.tm_hour = hh;
-  tm.tm_min = mm;
-  tm.tm_sec = ss;
-  return timegm(&tm);
-}
 
 mg::ChannelSpec Channel0(std::vector<mg::Gap> gaps = {}) {
   mg::ChannelSpec c;
