@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/itiledeck.h"
+#include "korvelle/tests/view_picture.h"
 #include "korvelle/tests/x_display_driver.h"
 #include "platform/component.h"
 #include "platform/registry.h"
@@ -58,28 +59,12 @@ std::optional<QStringList> MountNamespace(const QString& folder) {
   return std::nullopt;
 }
 
-// The bounding box of what is not black inside the view's one-pixel frame (the picture).
-QRect PictureRect(const QImage& image) {
-  QRect box;
-  for (int y = 2; y < image.height() - 2; ++y) {
-    for (int x = 2; x < image.width() - 2; ++x) {
-      if (qGray(image.pixel(x, y)) > 24) box |= QRect(x, y, 1, 1);
-    }
-  }
-  return box;
-}
-
 // The frame that the screen shows in the viewer's rectangle `view`; nothing while it is black.
 std::optional<mg::FrameIdentity> FrameOnScreen(const QRect& view) {
-  const QImage screen = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, view.x(), view.y(), view.width(), view.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_BGR888);
-  const QRect box = PictureRect(screen);
-  if (box.isEmpty()) return std::nullopt;
-  const QImage picture = screen.copy(box);
-  return mg::ReadFrameIdentity(picture.constBits(), picture.width(), picture.height(),
-                               picture.bytesPerLine(), false);
+  return testing::FrameInView(
+      QGuiApplication::primaryScreen()
+          ->grabWindow(0, view.x(), view.y(), view.width(), view.height())
+          .toImage());
 }
 
 std::string Describe(const std::optional<mg::FrameIdentity>& f) {

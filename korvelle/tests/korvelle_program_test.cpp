@@ -27,6 +27,7 @@
 #include "korvelle/control_ids.h"
 #include "korvelle/korvelle_bitmaps.h"
 #include "korvelle/korvelle_dlg.h"
+#include "korvelle/tests/view_picture.h"
 #include "korvelle/wait_copy_done_thread.h"
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
@@ -356,17 +357,6 @@ TEST_F(ProgramRunTest, CloseWhileConnectedDisconnectsFirst) {
   EXPECT_EQ(vault->CallCount(korvelle::testing::VaultCall::DisconnectMedia), 1);
 }
 
-// The bounding box of what is not black inside the view's one-pixel frame (the picture).
-QRect PictureRect(const QImage& image) {
-  QRect box;
-  for (int y = 2; y < image.height() - 2; ++y) {
-    for (int x = 2; x < image.width() - 2; ++x) {
-      if (qGray(image.pixel(x, y)) > 24) box |= QRect(x, y, 1, 1);
-    }
-  }
-  return box;
-}
-
 // The rest of a day for the README's picture, so that its timeline shows recordings: eight
 // channels recording on and off from 08:01 until 20:00 (one picture a second, no sound,
 // every recording type), after the 30-second file the test plays.
@@ -429,11 +419,7 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
   // The viewer as it paints itself (other tests' windows may cover the X screen).
   QWidget* viewer = w.HostedWidget(kIdTiledeck);
   ASSERT_NE(viewer, nullptr);
-  const QImage screen = viewer->grab().toImage().convertToFormat(QImage::Format_BGR888);
-  const QImage picture = screen.copy(PictureRect(screen));
-  ASSERT_FALSE(picture.isNull());
-  const auto identity = mg::ReadFrameIdentity(picture.constBits(), picture.width(),
-                                              picture.height(), picture.bytesPerLine(), false);
+  const auto identity = testing::FrameInView(viewer->grab().toImage());
   ASSERT_TRUE(identity) << "no frame identity on the screen";
   EXPECT_EQ(identity->channel, channel);
 
@@ -461,12 +447,7 @@ TEST_F(ProgramRunTest, ConnectPickADayPlayShowsTheRightFrame) {
 std::optional<mg::FrameIdentity> ShownFrame(CKorvelleDlg& w) {
   QWidget* viewer = w.HostedWidget(kIdTiledeck);
   if (!viewer) return std::nullopt;
-  const QImage screen = viewer->grab().toImage().convertToFormat(QImage::Format_BGR888);
-  const QRect box = PictureRect(screen);
-  if (box.isEmpty()) return std::nullopt;
-  const QImage picture = screen.copy(box);
-  return mg::ReadFrameIdentity(picture.constBits(), picture.width(), picture.height(),
-                               picture.bytesPerLine(), false);
+  return testing::FrameInView(viewer->grab().toImage());
 }
 
 std::string Describe(const std::optional<mg::FrameIdentity>& f) {
