@@ -238,6 +238,55 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
+// Writes a cache file under a temporary name of its own and renames it, so that a reader
+// (another process included) never sees half a file.
+template <class Write>
+bool WriteCacheFile(const std::string& final, Write&& write) {
+  std::error_code ec;
+  std::filesystem::create_directories(IndexCache::Folder(), ec);
+  // A name of its own per writer: two processes, or two connects of one, may store at once.
+  static std::atomic<unsigned> serial{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    temp = final + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(serial++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // Locked until the rename: a sweep leaves a locked file alone. One that took the name
+    // between the open and the lock (it could not see that this process runs) unlinked it:
+    // then another name.
+    ::flock(fd, LOCK_EX);
+    struct stat mine {}, named {};
+    if (::fstat(fd, &mine) != 0 || ::stat(temp.c_str(), &named) != 0 ||
+        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return false;
+  // The lock belongs to the open file, so it outlives the close that reports write errors
+  // (on a network file system the data is flushed there) until the rename is done.
+  const int held = ::dup(fd);
+  bool ok = held >= 0 && write(fd);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
+    std::remove(temp.c_str());
+    if (held >= 0) ::close(held);
+    return false;
+  }
+  ::close(held);
+  return true;
+}
+
+// A folder's list of probe answers is bounded: a folder of a hundred thousand files fits.
+constexpr std::size_t kMaxListBytes = 16u << 20;
+
+std::string ListFileFor(const std::string& folder) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.dir.idx", static_cast<unsigned long long>(Fnv1a(folder)));
+  return IndexCache::Folder() + "/" + name;
+}
+
 }  // namespace
 
 std::string IndexCache::Folder() {
@@ -406,43 +455,61 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
       Put(&head, CachedInterval{in.start, in.end, in.firstKey, in.lastKey});
   Put(&head, CheckSum(head.data(), head.size()).Value());
 
-  std::error_code ec;
-  std::filesystem::create_directories(Folder(), ec);
-  // A name of its own per writer: two processes, or two connects of one, may store at once.
-  static std::atomic<unsigned> serial{0};
-  const std::string final = FileFor(backupPath);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    temp = final + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(serial++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    // Locked until the rename: a sweep leaves a locked file alone. One that took the name
-    // between the open and the lock (it could not see that this process runs) unlinked it:
-    // then another name.
-    ::flock(fd, LOCK_EX);
-    struct stat mine {}, named {};
-    if (::fstat(fd, &mine) != 0 || ::stat(temp.c_str(), &named) != 0 ||
-        mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
-      ::close(fd);
-      fd = -1;
-    }
+  return WriteCacheFile(FileFor(backupPath), [&](int fd) {
+    bool ok = WriteAll(fd, head.data(), head.size());
+    for (const auto& p : pieces)
+      for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
+    return ok;
+  });
+}
+
+std::vector<ProbeAnswer> IndexCache::ProbeAnswers(const std::string& folder) {
+  std::vector<ProbeAnswer> answers;
+  const auto text = ReadRegularFile(ListFileFor(folder), kMaxListBytes);
+  if (!text || text->size() < sizeof(ListHead) + 8) return answers;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+  const std::size_t summed = text->size() - 8;
+  std::uint64_t sum = 0;
+  std::memcpy(&sum, bytes + summed, 8);
+  ListHead h;
+  std::memcpy(&h, bytes, sizeof h);
+  if (std::memcmp(h.magic, kListMagic, sizeof kListMagic) != 0 ||
+      sum != CheckSum(bytes, summed).Value())
+    return answers;
+  std::size_t at = sizeof h;
+  for (std::uint64_t i = 0; i < h.count; ++i) {
+    ListEntry e;
+    if (summed - at < sizeof e) return {};
+    std::memcpy(&e, bytes + at, sizeof e);
+    at += sizeof e;
+    if (e.pathLength > summed - at || e.layout < -1 || e.layout > 1) return {};
+    ProbeAnswer a;
+    a.path.assign(text->data() + at, e.pathLength);
+    a.size = e.size;
+    a.mtimeNs = e.mtimeNs;
+    if (e.layout >= 0) a.layout = e.layout == 0 ? RecordLayout::Long : RecordLayout::Short;
+    answers.push_back(std::move(a));
+    at += static_cast<std::size_t>(Pad8(e.pathLength));
+    if (at > summed) return {};
   }
-  if (fd < 0) return false;
-  // The lock belongs to the open file, so it outlives the close that reports write errors
-  // (on a network file system the data is flushed there) until the rename is done.
-  const int held = ::dup(fd);
-  bool ok = held >= 0 && WriteAll(fd, head.data(), head.size());
-  for (const auto& p : pieces)
-    for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
-    std::remove(temp.c_str());
-    if (held >= 0) ::close(held);
-    return false;
+  return at == summed ? answers : std::vector<ProbeAnswer>();
+}
+
+bool IndexCache::StoreProbeAnswers(const std::string& folder, const std::vector<ProbeAnswer>& answers) {
+  std::vector<std::uint8_t> out;
+  ListHead h{};
+  std::memcpy(h.magic, kListMagic, sizeof kListMagic);
+  h.count = answers.size();
+  Put(&out, h);
+  for (const ProbeAnswer& a : answers) {
+    Put(&out, ListEntry{a.size, a.mtimeNs, static_cast<std::uint32_t>(a.path.size()),
+                        !a.layout ? -1 : (*a.layout == RecordLayout::Long ? 0 : 1)});
+    out.insert(out.end(), a.path.begin(), a.path.end());
+    out.resize(static_cast<std::size_t>(Pad8(out.size())), 0);
   }
-  ::close(held);
-  return true;
+  Put(&out, CheckSum(out.data(), out.size()).Value());
+  if (out.size() > kMaxListBytes) return false;
+  return WriteCacheFile(ListFileFor(folder), [&](int fd) { return WriteAll(fd, out.data(), out.size()); });
 }
 
 void IndexCache::RemoveAbandonedWrites() {

@@ -25,6 +25,14 @@ struct CachedIndex {
   std::shared_ptr<const FileIndex::TableSource> tables;
 };
 
+// What the layout probe answered for one file as it was then.
+struct ProbeAnswer {
+  std::string path;
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::optional<RecordLayout> layout;  // nothing: not a backup file
+};
+
 class IndexCache {
  public:
   // The folder of the cache files.
@@ -45,6 +53,10 @@ class IndexCache {
   // (another process connecting the same medium included) never sees half a file. The writer
   // holds the temporary file locked until it is renamed.
   static bool Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan);
+  // The probe's answers kept for the files of a folder (empty when none are kept), and their
+  // store, which replaces them as a whole. A connect probes only the files that changed since.
+  static std::vector<ProbeAnswer> ProbeAnswers(const std::string& folder);
+  static bool StoreProbeAnswers(const std::string& folder, const std::vector<ProbeAnswer>& answers);
   // Removes the temporary files that writers killed while they stored left behind: those whose
   // process is gone and that no writer holds locked.
   static void RemoveAbandonedWrites();

@@ -49,6 +49,24 @@ struct CachedInterval {
 };
 static_assert(sizeof(CachedInterval) == 16);
 
+// The probe's answers for the files of a folder ("<hash of the folder>.dir.idx"):
+//   ListHead, then per file ListEntry and its path zero-padded to 8, then a u64 sum of it all.
+inline constexpr char kListMagic[8] = {'K', 'V', 'D', 'I', 'R', 0, 0, 1};
+
+struct ListHead {
+  char magic[8];
+  std::uint64_t count;
+};
+static_assert(sizeof(ListHead) == 16);
+
+struct ListEntry {
+  std::uint64_t size;
+  std::int64_t mtimeNs;
+  std::uint32_t pathLength;
+  std::int32_t layout;  // 0 long, 1 short, -1 no backup file
+};
+static_assert(sizeof(ListEntry) == 24);
+
 inline constexpr std::uint64_t Pad8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 
 // Bytes of the part before the head sum.

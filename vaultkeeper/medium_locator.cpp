@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/registry.h"
 #include "platform/regular_file.h"
+#include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/record_scanner.h"
 
 namespace korvelle::vault {
@@ -108,11 +110,34 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     candidates.push_back(p);
   }
   std::sort(candidates.begin(), candidates.end());
+  // The answers of the last probes stand for the files unchanged since (same size and
+  // modification time): a medium's other files are probed once, not at every connect.
+  std::unordered_map<std::string, ProbeAnswer> known;
+  for (ProbeAnswer& a : IndexCache::ProbeAnswers(folder)) known.emplace(a.path, std::move(a));
+  std::vector<ProbeAnswer> answers;
+  bool changed = false;
   std::vector<BackupFile> files;
   std::size_t probed = 0;
   for (const std::string& p : candidates) {
-    if (probed++ >= limit) break;
-    const auto layout = ProbeFile(p);
+    const auto it = known.find(p);
+    if (probed++ >= limit) {
+      if (it != known.end()) answers.push_back(std::move(it->second));  // not looked at now
+      continue;
+    }
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) continue;
+    const auto mtimeNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (it != known.end() && it->second.size == static_cast<std::uint64_t>(st.st_size) &&
+        it->second.mtimeNs == mtimeNs) {
+      answers.push_back(std::move(it->second));
+    } else {
+      auto source = FileSource::Open(p, FileSource::kProbeBufferSize);
+      if (!source) continue;
+      answers.push_back({p, source->Size(), source->MtimeNs(), RecordScanner::ProbeLayout(*source)});
+      changed = true;
+    }
+    const auto layout = answers.back().layout;
     if (!layout) continue;
     if (!PathCanTravel(p)) {
       Diagnose("left out a backup file whose path cannot be passed on (256 bytes or more, "
@@ -121,6 +146,7 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     }
     files.push_back({p, *layout});
   }
+  if (changed || answers.size() != known.size()) IndexCache::StoreProbeAnswers(folder, answers);
   return files;
 }
 

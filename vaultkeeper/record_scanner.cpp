@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "common/record_chain.h"
@@ -19,7 +20,38 @@ constexpr int kProbeRecords = 16;
 // near enough that a file that is no backup file is refused after a short read.
 constexpr std::uint64_t kProbeReach = 4u << 20;
 
+// Bytes that show no record are refused after kProbeSample bytes at every kProbeSampleStep
+// of the reach (512 KB in all); a file that chains from its first byte is read no further.
+constexpr std::size_t kProbeSample = 64u << 10;
+constexpr std::uint64_t kProbeSampleStep = 512u << 10;
+
 using Walker = RecordChain<ByteSource>;
+
+struct ChainFound {
+  bool ok = true;         // the records chain up to kProbeRecords or the end of the data
+  int records = 0, videos = 0;
+  std::uint64_t end = 0;  // where the chain broke, or ended
+};
+
+// How the records from `start` chain.
+ChainFound ChainAt(Walker& w, ByteSource& source, RecordLayout layout, std::uint64_t start) {
+  ChainFound c;
+  std::uint64_t q = start;
+  while (c.records < kProbeRecords && q < w.Size()) {
+    bool known = false;
+    const auto l = w.Step(q, &known);
+    if (!l) {
+      c.ok = false;
+      break;
+    }
+    const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
+    if (StreamRecordKind(layout, tag) == RecordKind::VideoFrame) ++c.videos;
+    ++c.records;
+    q += *l;
+  }
+  c.end = q;
+  return c;
+}
 
 // A frame whose time is out of line with the channel's frames around it carries a damaged
 // time: it is listed under the time it stands for (the frame before's; at the channel's start,
@@ -79,8 +111,15 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
     return buffer_.data() + (offset - bufferStart_);
   if (offset > size_ || n > size_ - offset) return nullptr;
   if (buffer_.size() < bufferSize_) buffer_.resize(bufferSize_);
+  // Bytes already read that the new window starts with are kept, not read again (a walk asks
+  // for windows that overlap the end of the last one).
+  std::size_t kept = 0;
+  if (offset > bufferStart_ && offset - bufferStart_ < bufferLength_) {
+    kept = bufferLength_ - static_cast<std::size_t>(offset - bufferStart_);
+    std::memmove(buffer_.data(), buffer_.data() + (offset - bufferStart_), kept);
+  }
   bufferStart_ = offset;
-  bufferLength_ = 0;
+  bufferLength_ = kept;
   while (bufferLength_ < bufferSize_) {
     const ssize_t got = ::pread(fd_, buffer_.data() + bufferLength_, bufferSize_ - bufferLength_,
                                 static_cast<off_t>(offset + bufferLength_));
@@ -99,44 +138,68 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
 
 // ---- RecordScanner -----------------------------------------------------------------------
 
-std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source) {
-  // Per layout, the first place where kProbeRecords records chain with a video record among
-  // them (or fewer up to the end of the data); the earliest wins, then the longer chain.
+std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
+                                                       const std::atomic<bool>* cancel) {
+  const auto stopped = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  constexpr RecordLayout kLayouts[] = {RecordLayout::Long, RecordLayout::Short};
+  // A file that chains from its first byte is taken at once: no later chain can be earlier.
   std::optional<RecordLayout> chosen;
-  std::uint64_t bestStart = 0;
   int best = 0;
-  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+  for (const RecordLayout layout : kLayouts) {
     Walker w(source, layout);
+    const ChainFound c = ChainAt(w, source, layout, 0);
+    if (c.ok && c.videos > 0 && (!chosen || c.records > best)) {
+      chosen = layout;
+      best = c.records;
+    }
+  }
+  if (chosen || stopped()) return chosen;
+
+  // A damaged head, or no backup file. Pieces spread over the reach tell which layouts have
+  // records there at all; only those are walked, so bytes that are no records cost the pieces.
+  bool evidence[2] = {false, false};
+  for (std::uint64_t at = 0; at < kProbeReach && at < source.Size() && !(evidence[0] && evidence[1]);
+       at += kProbeSampleStep) {
+    if (stopped()) return std::nullopt;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeSample, source.Size() - at));
+    const std::uint8_t* piece = source.Window(at, n);
+    while (!piece && n > 4096) piece = source.Window(at, n /= 2);
+    if (!piece || n < 8) break;
+    // Inside the piece only: a record that would be followed past it is not looked at.
+    MemorySource bytes(std::span<const std::uint8_t>(piece, n));
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (evidence[i]) continue;
+      RecordChain<MemorySource> p(bytes, kLayouts[i]);
+      const auto l = p.KnownLength(0);
+      evidence[i] = (l && (*l == n || p.KnownLength(*l))) || p.Resync(0).has_value();
+    }
+  }
+
+  // Per layout, the first place where kProbeRecords records chain with a video record among
+  // them; the earliest wins, then the longer chain. The second layout's walk ends where the
+  // first one chained.
+  std::uint64_t bestStart = 0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!evidence[i]) continue;
+    const RecordLayout layout = kLayouts[i];
+    Walker w(source, layout);
+    const std::uint64_t limit = chosen ? bestStart + 1 : kProbeReach;
     std::uint64_t start = 0;
     for (;;) {
-      std::uint64_t q = start;
-      int records = 0, videos = 0;
-      bool ok = true;
-      while (records < kProbeRecords && q < w.Size()) {
-        bool known = false;
-        const auto l = w.Step(q, &known);
-        if (!l) {
-          ok = false;
-          break;
-        }
-        const std::uint32_t tag = LoadU32LE(source.Window(q, 8));
-        if (StreamRecordKind(layout, tag) == RecordKind::VideoFrame) ++videos;
-        ++records;
-        q += *l;
-      }
-      if (ok && videos > 0) {
-        if (!chosen || start < bestStart || (start == bestStart && records > best)) {
+      const ChainFound c = ChainAt(w, source, layout, start);
+      if (c.ok && c.videos > 0) {
+        if (!chosen || start < bestStart || (start == bestStart && c.records > best)) {
           chosen = layout;
           bestStart = start;
-          best = records;
+          best = c.records;
         }
         break;
       }
-      // A damaged head: the file is taken from the first chain of records further on.
-      const auto r = w.Resync(ok ? start : q, [] { return false; }, kProbeReach);
+      const auto r = w.Resync(c.ok ? start : c.end, stopped, limit);
       if (!r) break;
       start = *r;
     }
+    if (stopped()) return std::nullopt;
   }
   return chosen;
 }

@@ -100,8 +100,11 @@ class FileSource final : public ByteSource {
 class RecordScanner {
  public:
   // The layout whose first records parse (past a damaged head, the first chain of records
-  // within the first few megabytes), or nothing when the data is not a backup file.
-  static std::optional<RecordLayout> ProbeLayout(ByteSource& source);
+  // within the first few megabytes), or nothing when the data is not a backup file. Data that
+  // shows no record is refused after a few spread pieces of at most 512 KB in all. A set
+  // `cancel` ends the probe at once, with nothing.
+  static std::optional<RecordLayout> ProbeLayout(ByteSource& source,
+                                                 const std::atomic<bool>* cancel = nullptr);
   // Every video record of the data in that layout. A set `cancel` ends the scan early (what
   // was found so far is returned; the caller drops it).
   static FileScan Scan(ByteSource& source, RecordLayout layout,

@@ -5,11 +5,14 @@
 //   warm       - connecting again with the cached index, 24 h (the folder) and 1 h (its first
 //                file as the file-open medium), wall and CPU time, and the RSS after it;
 //   first      - the first lookup of a channel in a file (reads that channel's tables);
+//   others     - the warm connect again with 50 files of 10 MB that are no backup files
+//                beside the medium (random bytes and zeros, in its folder and its day folder),
+//                against the warm connect of the medium alone; they are removed after;
 //   lookups    - GetPositionAtTime, GetNextPosition and GetPreviousPosition per call once
 //                loaded, and the RSS after them.
 // Goals: warm connect < 50 ms wall and CPU and RSS after it < 64 MB at 16 channels x 24 h x
-// 25 fps, nearly the same for 1 h; cold scan >= 1.0 x cat; first lookup < 20 ms; later ones
-// < 1 us. The cold scan runs in a child process, so that the warm figures start clean.
+// 25 fps, nearly the same for 1 h; cold scan >= 1.0 x cat; with the other files at most
+// 1.5 x the medium alone; first lookup < 20 ms; later ones < 1 us. The cold scan runs in a child process, so that the warm figures start clean.
 //
 // vaultkeeper_bench [folder] [hours] [fps] [payload]
 // The medium is written once into the folder (default /tmp/korvelle-vaultkeeper-bench), one
@@ -195,6 +198,39 @@ int main(int argc, char** argv) {
   warmConnect(0, &warm, &warmCpu);
   const double rssConnected = RssMb();
 
+  // Other files beside the medium: probed by the first connect that meets them, then known.
+  std::vector<std::string> others;
+  {
+    std::vector<char> block(10u << 20);
+    std::mt19937 noise(36);
+    for (int i = 0; i < 50; ++i) {
+      const bool zeros = i % 2 == 1;
+      if (zeros) {
+        std::fill(block.begin(), block.end(), 0);
+      } else {
+        for (char& c : block) c = static_cast<char>(noise());
+      }
+      char name[64];
+      std::snprintf(name, sizeof name, "%s/other%02d.%s", i < 25 ? "" : "/20240314", i,
+                    zeros ? "bin" : "dat");
+      others.push_back(folder + name);
+      std::ofstream(others.back(), std::ios::binary).write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  vk->DisconnectMedia();
+  t0 = Clock::now();
+  if (vk->ConnectMedia(0) != S_OK) std::printf("connect with other files failed\n");
+  const double othersFirst = Seconds(t0, Clock::now());
+  vk->DisconnectMedia();
+  double othersWarm = 0, othersWarmCpu = 0;
+  warmConnect(0, &othersWarm, &othersWarmCpu);
+  for (const std::string& f : others) fs::remove(f);
+  vk->DisconnectMedia();
+  // The medium alone again, on either side of the other files; the better of the two counts.
+  double again = 0, againCpu = 0;
+  warmConnect(0, &again, &againCpu);
+  warm = std::min(warm, again), warmCpu = std::min(warmCpu, againCpu);
+
   // First lookups: each channel of the first files, once.
   std::vector<double> firsts;
   std::int32_t hi = 0, lo = 0;
@@ -254,6 +290,9 @@ int main(int argc, char** argv) {
   std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB"
               "  (goals < 50 ms, < 50 ms, < 64 MB)\n",
               hours, warm * 1e3, warmCpu * 1e3, rssConnected);
+  std::printf("with 50 other files  %7.2f ms  (%.2f ms CPU)  %.2f x the medium alone (goal <= 1.5);"
+              " their first connect %.2f ms\n",
+              othersWarm * 1e3, othersWarmCpu * 1e3, othersWarm / warm, othersFirst * 1e3);
   std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded; goal < 20 ms)\n",
               firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
   std::printf("RSS after lookups    %7.1f MB\n", RssMb());

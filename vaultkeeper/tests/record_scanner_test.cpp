@@ -182,6 +182,80 @@ TEST(RecordScanner, ProbesPastADamagedHead) {
   EXPECT_LE(zeros.furthest, (4u << 20) + (64u << 10) + 8);
 }
 
+// Counts the 4 KB pages of the data that a probe looks at; it can raise a stop once the probe
+// has looked at `stopAfter` bytes.
+class CountingSource final : public ByteSource {
+ public:
+  explicit CountingSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
+  std::uint64_t Size() const override { return inner_.Size(); }
+  const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
+    const std::uint8_t* w = inner_.Window(offset, n);
+    if (!w) return nullptr;
+    for (std::uint64_t page = offset / kPage; page <= (offset + n - 1) / kPage; ++page) pages_.insert(page);
+    furthest = std::max(furthest, offset + n);
+    if (stop && Read() >= stopAfter && readAtStop == 0) {
+      stop->store(true);
+      readAtStop = Read();
+    }
+    return w;
+  }
+  std::uint64_t Read() const { return pages_.size() * kPage; }
+
+  std::uint64_t furthest = 0;
+  std::atomic<bool>* stop = nullptr;
+  std::uint64_t stopAfter = 0, readAtStop = 0;
+
+ private:
+  static constexpr std::uint64_t kPage = 4096;
+  MemorySource inner_;
+  std::set<std::uint64_t> pages_;
+};
+
+// What a probe costs: a file that chains from its first byte in one layout is read only as
+// far as its first records (not walked in the other layout); bytes that are no backup file
+// are refused after a bounded read; a stop ends a probe's walk at once.
+TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
+  constexpr std::uint64_t kBound = 512u << 10;
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
+    Builder b{layout, {}, {}};
+    for (int i = 0; b.bytes.size() < (10u << 20); ++i) b.Video(i % 4, 1000 + i / 25, i % 25 == 0, 16000);
+    std::uint64_t sixteen = 0;  // the end of the first 16 records, and the head after them
+    for (int i = 0; i < 16; ++i) sixteen += VideoHeaderSize(layout) + StoredPayloadLength(layout, 16000);
+    CountingSource source(b.bytes);
+    EXPECT_EQ(RecordScanner::ProbeLayout(source), layout);
+    EXPECT_LE(source.furthest, sixteen + 8);
+  }
+  std::vector<std::uint8_t> noise(10u << 20), zeros(10u << 20, 0);
+  std::mt19937 random(36);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  for (const auto* bytes : {&noise, &zeros}) {
+    SCOPED_TRACE(bytes == &noise ? "random bytes" : "zeros");
+    CountingSource source(*bytes);
+    EXPECT_FALSE(RecordScanner::ProbeLayout(source));
+    EXPECT_LE(source.Read(), kBound);
+  }
+  // Records after 3 MB of garbage: the probe walks there, unless it is stopped on the way.
+  for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
+    SCOPED_TRACE(layout == RecordLayout::Long ? "long, stopped" : "short, stopped");
+    Builder clean = Sample(layout);
+    for (int i = 0; i < 3; ++i) clean.bytes.insert(clean.bytes.end(), clean.bytes.begin(), clean.bytes.end());
+    std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3 << 20));
+    v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
+    CountingSource whole(v);
+    EXPECT_EQ(RecordScanner::ProbeLayout(whole), layout);
+    ASSERT_GT(whole.Read(), 2u << 20);
+
+    std::atomic<bool> stop{false};
+    CountingSource source(v);
+    source.stop = &stop;
+    source.stopAfter = 1u << 20;
+    EXPECT_FALSE(RecordScanner::ProbeLayout(source, &stop));
+    ASSERT_GT(source.readAtStop, 0u);
+    EXPECT_LE(source.Read() - source.readAtStop, 128u << 10);
+  }
+}
+
 TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");

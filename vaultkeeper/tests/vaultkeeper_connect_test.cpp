@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "platform/named_event.h"
@@ -184,6 +185,35 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
     ASSERT_EQ(vk->GetTimeState(1, &ts), S_OK);
     EXPECT_EQ(ts, first);
   }
+}
+
+// A medium's other files (a player and its libraries on a disc, whatever else a disk holds)
+// are probed once: the answer is kept with the index while the file keeps its size and time,
+// so later connects do not read them again. A file that changed is probed again.
+TEST(VaultkeeperConnect, TheAnswerForAnotherFileIsKeptWhileItIsUnchanged) {
+  const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "others");
+  const std::size_t backups = m.manifest.files.size();
+  const std::string other = m.folder + "/player.bin";
+  {
+    std::ofstream out(other, std::ios::binary);
+    std::mt19937 random(36);
+    for (std::uintmax_t i = 0; i < fs::file_size(m.PathOf(0)); ++i) out.put(static_cast<char>(random()));
+  }
+  const auto when = fs::last_write_time(other);
+  UseFolderAsHdd(m.folder);
+  const auto listed = [] {
+    auto vk = NewVaultkeeper();
+    EXPECT_EQ(vk->ConnectMedia(0), S_OK);
+    return vk->Published() ? vk->Published()->Files().size() : 0;
+  };
+  EXPECT_EQ(listed(), backups);
+  // The bytes of a backup file, the size and time kept: the kept answer stands.
+  fs::copy_file(m.PathOf(0), other, fs::copy_options::overwrite_existing);
+  fs::last_write_time(other, when);
+  EXPECT_EQ(listed(), backups);
+  fs::last_write_time(other, when + std::chrono::seconds(5));
+  EXPECT_EQ(listed(), backups + 1);
+  EXPECT_EQ(listed(), backups + 1);
 }
 
 TEST(VaultkeeperConnect, CdDvdOfTheShortLayoutSetsCopyDoneWhenReady) {
