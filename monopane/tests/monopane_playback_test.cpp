@@ -24,6 +24,7 @@
 #include "monopane/monopane_ctrl.h"
 #include "platform/component.h"
 #include "platform/testing/pump_until.h"
+#include "platform/testing/test_environment.h"
 #include "source/tests/reelfeed_test_support.h"
 
 namespace korvelle::mediagen {
@@ -475,6 +476,8 @@ TEST(MonopanePlayback, PlayAfterStopShowsNoBlack) {
 // the frame asked for is drawn, whether the play reached the data's end or just showed its
 // first picture.
 TEST(MonopanePlayback, AStepAfterPlayShowsItsFrameThoughItsRunStartedBeforePlay) {
+  // The test counts on an audio output being there.
+  const korvelle::testing::ScopedEnvironmentVariable audioSink("KORVELLE_AUDIO_SINK", "fakesink");
   struct Case {
     const char* name;
     bool toTheEnd;  // else the step follows the play's first picture
@@ -542,6 +545,8 @@ TEST(MonopanePlayback, FocusStaysWhereItWasAfterConnectAndPlay) {
 }
 
 TEST(MonopanePlayback, AudioSwitchedOnAndOffWhileRunning) {
+  // The test counts on an audio output being there.
+  const korvelle::testing::ScopedEnvironmentVariable audioSink("KORVELLE_AUDIO_SINK", "fakesink");
   const kt::Medium m = kt::Generate(
       kt::OneFile(Layout::Long, Start(), 8, {kt::OneChannel(0, {{0, 0}})}), "audio");
   Player p(m);
@@ -601,6 +606,8 @@ TEST(MonopanePlayback, SizeChangeMidFileKeepsPlayingToTheEnd) {
 // Releasing the pane releases its graph: the pipeline and every filter's element are
 // finalised, with the audio branch wired and after a size-change rebuild.
 TEST(MonopanePlayback, ReleasingThePaneFreesEveryElement) {
+  // The test counts on an audio output being there.
+  const korvelle::testing::ScopedEnvironmentVariable audioSink("KORVELLE_AUDIO_SINK", "fakesink");
   const kt::Medium m = kt::Generate(
       kt::OneFile(Layout::Long, Start(), 3, {kt::OneChannel(0, {{0, 0}})}), "release");
   std::vector<GstElement*> watched;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -58,6 +59,20 @@ Environment& Env() {
 }  // namespace
 
 const std::string& TempDir() { return Env().dir; }
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::string& value)
+    : name_(std::move(name)) {
+  if (const char* was = std::getenv(name_.c_str())) before_ = was;
+  setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (before_) {
+    setenv(name_.c_str(), before_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
 
 namespace {
 std::vector<void (*)()>& QtEndHooks() {

@@ -3,6 +3,7 @@
 // components and the fake export object). What is checked is what the control shows: the
 // identity burned into each generated picture, read from the view's video rectangle of a grab
 // of the control.
+#include "platform/testing/test_environment.h"
 #include "tiledeck/tests/deck_player.h"
 
 namespace korvelle::tiledeck::testing {
@@ -12,6 +13,8 @@ namespace {
 #define TRACE_LAYOUT SCOPED_TRACE(layout == Layout::Long ? "long" : "short")
 
 TEST(TiledeckPlayback, StepShowsTheFrameAtTheTimeAndPlayRunsToTheEnd) {
+  // The test counts on an audio output being there.
+  const korvelle::testing::ScopedEnvironmentVariable audioSink("KORVELLE_AUDIO_SINK", "fakesink");
   FOR_BOTH_LAYOUTS {
     TRACE_LAYOUT;
     const kt::Medium m = Media(layout, "step-play");
@@ -108,6 +111,8 @@ TEST(TiledeckPlayback, AGapShowsNoDataAndTheSameFileAfterItShowsItsFrameAgain) {
 // A pane given no file but a time (the No Data picture) is told a play mode: the audio branch
 // is not switched on, nothing runs, and Play reports no recording.
 TEST(TiledeckPlayback, APlayModeOnANoDataViewRunsNothing) {
+  // The test counts on an audio output being there.
+  const korvelle::testing::ScopedEnvironmentVariable audioSink("KORVELLE_AUDIO_SINK", "fakesink");
   const kt::Medium m = Media(Layout::Long, "nodata-mode");
   Player p(m);
   EXPECT_EQ(p->put_FileData("0\x1enull\x1e" + std::to_string(Start()) + "\x1e"), S_OK);
