@@ -1,6 +1,8 @@
 #include "common/playback_time_block.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "platform/shared_memory_block.h"
@@ -14,6 +16,7 @@ struct ViewState {
   std::mutex mutex;
   std::unique_ptr<SharedMemoryBlock> block;
   std::atomic<PlaybackTimeBlock*> view{nullptr};
+  bool told = false;  // a failure is said once
 };
 
 ViewState& State() {
@@ -27,8 +30,14 @@ PlaybackTimeBlock* OpenPlaybackTimeBlock() {
   ViewState& s = State();
   std::lock_guard lock(s.mutex);
   if (!s.block) {
-    s.block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock));
+    std::string error;
+    s.block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock), &error);
     s.view = s.block ? static_cast<PlaybackTimeBlock*>(s.block->data()) : nullptr;
+    if (!s.block && !s.told) {
+      s.told = true;
+      std::fprintf(stderr, "korvelle: no shared playback time (the timeline will not follow play): %s\n",
+                   error.c_str());
+    }
   }
   return s.view;
 }

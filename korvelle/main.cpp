@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/playback_time_block.h"
 #include "korvelle/gl_driver_cache.h"
 #include "korvelle/korvelle_dlg.h"
 #include "korvelle/process_heap.h"
 #include "platform/media_element.h"
+#include "platform/shared_memory_block.h"
 #include "platform/single_instance_lock.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,17 @@ int main(int argc, char** argv) {
     if (lockError.empty()) return 0;
     std::fprintf(stderr, "korvelle: starting without the single-instance guard: %s\n",
                  lockError.c_str());
+  }
+
+  // The controls share the playback time in shared memory; without it play would run with a
+  // timeline that never follows. A full /dev/shm is said and ends the start.
+  {
+    std::string error;
+    if (!korvelle::SharedMemoryBlock::Open(korvelle::kPlaybackTimeBlockName,
+                                           sizeof(korvelle::PlaybackTimeBlock), &error)) {
+      std::fprintf(stderr, "korvelle: cannot start: %s\n", error.c_str());
+      return 1;
+    }
   }
 
   QApplication app(argc, argv);

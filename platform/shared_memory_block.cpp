@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/object_names.h"
 
@@ -34,32 +35,44 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
 }  // namespace
 
 std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& name,
-                                                           std::size_t size) {
+                                                           std::size_t size, std::string* error) {
   const std::string shmName = "/" + ObjectFileName(name);
+  const auto fail = [&](const char* what, int cause) -> std::unique_ptr<SharedMemoryBlock> {
+    if (error) *error = std::string(what) + " the shared memory object /dev/shm" + shmName + ": " + std::strerror(cause);
+    return nullptr;
+  };
   const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return fail("cannot open", errno);
   // Under the gate, "no other live user" and the zeroing cannot race with another opener.
   if (!LockByte(fd, kGateByte, F_WRLCK, true)) {
+    const int cause = errno;
     ::close(fd);
-    return nullptr;
+    return fail("cannot lock", cause);
   }
   const bool first = LockByte(fd, kUsersByte, F_WRLCK, false);
 
+  // The pages are taken now (ftruncate takes none on tmpfs, and a write to a page that a full
+  // file system cannot give is a SIGBUS); a block made earlier has them already.
   void* data = nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 &&
-      (static_cast<std::size_t>(st.st_size) >= size || ::ftruncate(fd, size) == 0)) {
+  int cause = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  const char* what = "cannot make";
+  if (cause == 0) {
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) data = p;
+    if (p != MAP_FAILED) {
+      data = p;
+    } else {
+      cause = errno, what = "cannot map";
+    }
   }
   if (data && first) std::memset(data, 0, size);
   // Turns the first user's exclusive lock into a shared one in place; others join.
   const bool user = data && LockByte(fd, kUsersByte, F_RDLCK, true);
+  if (data && !user) cause = errno, what = "cannot lock";
   LockByte(fd, kGateByte, F_UNLCK, false);
   if (!user) {
     if (data) ::munmap(data, size);
     ::close(fd);
-    return nullptr;
+    return fail(what, cause);
   }
   return std::unique_ptr<SharedMemoryBlock>(new SharedMemoryBlock(data, size, fd, first));
 }

@@ -11,8 +11,10 @@ namespace korvelle {
 
 class SharedMemoryBlock {
  public:
-  // Nothing when the block cannot be created or mapped.
-  static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size);
+  // Nothing when the block cannot be created or mapped (why in `*error` when given). Its
+  // memory is taken when it is made: a full /dev/shm fails here, not at the first write.
+  static std::unique_ptr<SharedMemoryBlock> Open(const std::string& name, std::size_t size,
+                                                 std::string* error = nullptr);
   ~SharedMemoryBlock();
   SharedMemoryBlock(const SharedMemoryBlock&) = delete;
   SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;

@@ -1,6 +1,7 @@
-// The program started with its cache folder on a full disk: the window comes up, connects a
-// medium and plays it. The folder is a small tmpfs, filled up, mounted in a mount namespace
-// of the program's own (as root, or in a user namespace where that is allowed); the test is
+// The program started on full file systems. With its cache folder on a full disk the window
+// comes up, connects a medium and plays it; with a full /dev/shm it says why it cannot start
+// and ends (no signal). The folder is a small tmpfs, filled up, mounted in a mount namespace
+// of the program's own (as root, or in a user namespace where that is allowed); the tests are
 // skipped, saying so, where neither can be made. The program is driven by pointer input and
 // read back from the X screen.
 #include <gtest/gtest.h>
@@ -8,10 +9,18 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +46,36 @@ constexpr const char* kOnFullTmpfs =
     "mount -t tmpfs -o size=256k korvelle-full \"$1\" || exit 1\n"
     "cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
     "exec \"$2\"\n";
+
+// The processor time the process has used so far (clock ticks); nothing once it is gone.
+std::optional<long long> CpuTicks(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name + 1));  // from the state, field 3
+  std::string skip;
+  for (int field = 3; field < 14; ++field) fields >> skip;
+  long long user = 0, system = 0;
+  if (!(fields >> user >> system)) return std::nullopt;
+  return user + system;
+}
+
+// Serves the GUI thread until done() holds or the program ends. There is no time-out of its
+// own: a loaded machine may take long to start the program. It gives up only when the program
+// has used no processor time for a minute (it hangs).
+bool WaitWhileTheProgramWorks(QProcess& program, const std::function<bool()>& done) {
+  constexpr qint64 kHang = 60000;
+  std::optional<long long> used;
+  QElapsedTimer still;
+  still.start();
+  return testing::PumpUntil([&] {
+    if (done() || program.state() != QProcess::Running) return true;
+    const auto now = CpuTicks(program.processId());
+    if (now != used) used = now, still.restart();
+    return still.elapsed() > kHang;
+  }, INT_MAX) && (done() || program.state() != QProcess::Running);
+}
 
 // The first way of making a mount namespace that can mount a tmpfs here, as arguments of
 // unshare(1); none when there is none.
@@ -126,9 +165,9 @@ TEST(KorvelleProgramStart, ConnectsAndPlaysWithTheCacheFolderOnAFullDisk) {
   const auto running = [&] { return program.state() == QProcess::Running; };
 
   std::optional<QRect> window;
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    return !running() || (window = display->ShownWindowOf(program.processId(), {1024, 768}));
-  }, 30000)) << "no window";
+  ASSERT_TRUE(WaitWhileTheProgramWorks(program, [&] {
+    return (window = display->ShownWindowOf(program.processId(), {1024, 768})).has_value();
+  })) << "no window, and the program has used no processor time for a minute";
   ASSERT_TRUE(window) << "the program " << HowItEnded(program) << " before its window showed: "
                       << program.readAllStandardError().toStdString();
 
@@ -151,6 +190,39 @@ TEST(KorvelleProgramStart, ConnectsAndPlaysWithTheCacheFolderOnAFullDisk) {
   }, 20000)) << "shows " << Describe(shown);
   EXPECT_TRUE(running()) << "the program " << HowItEnded(program) << " while playing: "
                          << program.readAllStandardError().toStdString();
+}
+
+// /dev/shm full (a filled 64 kB tmpfs): the shared playback time cannot be made. The program
+// says so and ends; before, the first write to the block's page was a SIGBUS.
+TEST(KorvelleProgramStart, SaysWhyAndEndsWhenDevShmIsFull) {
+  const std::optional<QStringList> mountNamespace = MountNamespace(QStringLiteral("/dev/shm"));
+  if (!mountNamespace) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (neither as root nor in a user namespace)";
+  }
+  QProcess program;
+  program.start(QStringLiteral("unshare"),
+                *mountNamespace + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("mount -t tmpfs -o size=64k korvelle-full /dev/shm || exit 1\n"
+                                                             "cat /dev/zero > /dev/shm/filler 2>/dev/null\n"
+                                                             "exec \"$1\"\n"),
+                                              QStringLiteral("sh"),
+                                              QString::fromStdString(testing::BuildDir() +
+                                                                     "/bin/korvelle")});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  struct Stop {
+    QProcess& p;
+    ~Stop() {
+      p.kill();
+      p.waitForFinished();
+    }
+  } stop{program};
+  ASSERT_TRUE(WaitWhileTheProgramWorks(program, [] { return false; }));
+  ASSERT_NE(program.state(), QProcess::Running) << "the program hangs";
+  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program " << HowItEnded(program) << ": " << errors;
+  EXPECT_EQ(program.exitCode(), 1) << errors;
+  EXPECT_NE(errors.find("/dev/shm/"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(std::strerror(ENOSPC)), std::string::npos) << errors;
 }
 
 }  // namespace

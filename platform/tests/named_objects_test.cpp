@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <thread>
 
 #include "platform/named_event.h"
@@ -91,6 +96,36 @@ TEST(SharedMemoryBlock, FirstLiveUserZeroesLaterUsersKeepValues) {
   ASSERT_TRUE(after);
   EXPECT_TRUE(after->zeroed());
   EXPECT_EQ(Words(*after)[0], 0) << "zeroed again after the only user was killed";
+}
+
+// A full /dev/shm (a filled 64 kB tmpfs in a mount namespace of a child's own): blocks and
+// events cannot be made, and that is an answer with its reason, not a SIGBUS at the first
+// write. Skipped where no mount namespace can be made.
+TEST(SharedMemoryBlock, AFullDevShmIsAnErrorNotASignal) {
+  enum { kRefused = 0, kMade = 1, kNoNamespace = 2, kNoReason = 3 };
+  int status = 0;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("korvelle-full", "/dev/shm", "tmpfs", 0, "size=64k") != 0)
+      _exit(kNoNamespace);
+    if (FILE* filler = fopen("/dev/shm/filler", "w")) {
+      static char zeros[4096];
+      while (fwrite(zeros, 1, sizeof zeros, filler) == sizeof zeros && fflush(filler) == 0) {
+      }
+      fclose(filler);
+    }
+    std::string error;
+    if (SharedMemoryBlock::Open("Korvelle_PlaybackTime", 16, &error)) _exit(kMade);
+    if (error.find("/dev/shm/") == std::string::npos ||
+        error.find(strerror(ENOSPC)) == std::string::npos)
+      _exit(kNoReason);
+    _exit(NamedEvent::Open("COPY_DONE") ? kMade : kRefused);
+  }
+  waitpid(pid, &status, 0);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), kRefused);
 }
 
 TEST(SingleInstanceLock, HeldOnceAndReleasedByKill) {
