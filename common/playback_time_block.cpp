@@ -35,7 +35,8 @@ PlaybackTimeBlock* OpenPlaybackTimeBlock() {
     s.view = s.block ? static_cast<PlaybackTimeBlock*>(s.block->data()) : nullptr;
     if (!s.block && !s.told) {
       s.told = true;
-      std::fprintf(stderr, "korvelle: no shared playback time (the timeline will not follow play): %s\n",
+      std::fprintf(stderr,
+                   "korvelle: no shared playback time (the timeline will not follow play): %s\n",
                    error.c_str());
     }
   }

@@ -38,7 +38,10 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& na
                                                            std::size_t size, std::string* error) {
   const std::string shmName = "/" + ObjectFileName(name);
   const auto fail = [&](const char* what, int cause) -> std::unique_ptr<SharedMemoryBlock> {
-    if (error) *error = std::string(what) + " the shared memory object /dev/shm" + shmName + ": " + std::strerror(cause);
+    if (error) {
+      *error = std::string(what) + " the shared memory object /dev/shm" + shmName + ": " +
+               std::strerror(cause);
+    }
     return nullptr;
   };
   const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

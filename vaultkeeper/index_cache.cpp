@@ -283,7 +283,8 @@ constexpr std::size_t kMaxListBytes = 16u << 20;
 
 std::string ListFileFor(const std::string& folder) {
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.dir.idx", static_cast<unsigned long long>(Fnv1a(folder)));
+  std::snprintf(name, sizeof name, "%016llx.dir.idx",
+                static_cast<unsigned long long>(Fnv1a(folder)));
   return IndexCache::Folder() + "/" + name;
 }
 
@@ -458,7 +459,8 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   return WriteCacheFile(FileFor(backupPath), [&](int fd) {
     bool ok = WriteAll(fd, head.data(), head.size());
     for (const auto& p : pieces)
-      for (const Piece& q : p) ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
+      for (const Piece& q : p)
+        ok = ok && WriteAll(fd, static_cast<const std::uint8_t*>(q.data), q.bytes);
     return ok;
   });
 }
@@ -495,7 +497,8 @@ std::vector<ProbeAnswer> IndexCache::ProbeAnswers(const std::string& folder) {
   return at == summed ? answers : std::vector<ProbeAnswer>();
 }
 
-bool IndexCache::StoreProbeAnswers(const std::string& folder, const std::vector<ProbeAnswer>& answers) {
+bool IndexCache::StoreProbeAnswers(const std::string& folder,
+                                   const std::vector<ProbeAnswer>& answers) {
   std::vector<std::uint8_t> out;
   ListHead h{};
   std::memcpy(h.magic, kListMagic, sizeof kListMagic);
@@ -509,7 +512,8 @@ bool IndexCache::StoreProbeAnswers(const std::string& folder, const std::vector<
   }
   Put(&out, CheckSum(out.data(), out.size()).Value());
   if (out.size() > kMaxListBytes) return false;
-  return WriteCacheFile(ListFileFor(folder), [&](int fd) { return WriteAll(fd, out.data(), out.size()); });
+  return WriteCacheFile(ListFileFor(folder),
+                        [&](int fd) { return WriteAll(fd, out.data(), out.size()); });
 }
 
 void IndexCache::RemoveAbandonedWrites() {

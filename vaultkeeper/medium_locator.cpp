@@ -134,7 +134,8 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     } else {
       auto source = FileSource::Open(p, FileSource::kProbeBufferSize);
       if (!source) continue;
-      answers.push_back({p, source->Size(), source->MtimeNs(), RecordScanner::ProbeLayout(*source)});
+      answers.push_back(
+          {p, source->Size(), source->MtimeNs(), RecordScanner::ProbeLayout(*source)});
       changed = true;
     }
     const auto layout = answers.back().layout;

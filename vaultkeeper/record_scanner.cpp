@@ -140,7 +140,9 @@ const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
 
 std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
                                                        const std::atomic<bool>* cancel) {
-  const auto stopped = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  const auto stopped = [cancel] {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+  };
   constexpr RecordLayout kLayouts[] = {RecordLayout::Long, RecordLayout::Short};
   // A file that chains from its first byte is taken at once: no later chain can be earlier.
   std::optional<RecordLayout> chosen;
@@ -158,10 +160,12 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
   // A damaged head, or no backup file. Pieces spread over the reach tell which layouts have
   // records there at all; only those are walked, so bytes that are no records cost the pieces.
   bool evidence[2] = {false, false};
-  for (std::uint64_t at = 0; at < kProbeReach && at < source.Size() && !(evidence[0] && evidence[1]);
+  for (std::uint64_t at = 0;
+       at < kProbeReach && at < source.Size() && !(evidence[0] && evidence[1]);
        at += kProbeSampleStep) {
     if (stopped()) return std::nullopt;
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kProbeSample, source.Size() - at));
+    std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kProbeSample, source.Size() - at));
     const std::uint8_t* piece = source.Window(at, n);
     while (!piece && n > 4096) piece = source.Window(at, n /= 2);
     if (!piece || n < 8) break;

@@ -12,7 +12,8 @@
 //                loaded, and the RSS after them.
 // Goals: warm connect < 50 ms wall and CPU and RSS after it < 64 MB at 16 channels x 24 h x
 // 25 fps, nearly the same for 1 h; cold scan >= 1.0 x cat; with the other files at most
-// 1.5 x the medium alone; first lookup < 20 ms; later ones < 1 us. The cold scan runs in a child process, so that the warm figures start clean.
+// 1.5 x the medium alone; first lookup < 20 ms; later ones < 1 us. The cold scan runs in a
+// child process, so that the warm figures start clean.
 //
 // vaultkeeper_bench [folder] [hours] [fps] [payload]
 // The medium is written once into the folder (default /tmp/korvelle-vaultkeeper-bench), one
@@ -214,7 +215,8 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "%s/other%02d.%s", i < 25 ? "" : "/20240314", i,
                     zeros ? "bin" : "dat");
       others.push_back(folder + name);
-      std::ofstream(others.back(), std::ios::binary).write(block.data(), static_cast<std::streamsize>(block.size()));
+      std::ofstream(others.back(), std::ios::binary)
+          .write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
   vk->DisconnectMedia();

@@ -200,11 +200,12 @@ TEST(KorvelleProgramStart, SaysWhyAndEndsWhenDevShmIsFull) {
     GTEST_SKIP() << "no tmpfs can be mounted here (neither as root nor in a user namespace)";
   }
   QProcess program;
+  const QString onFullShm = QStringLiteral(
+      "mount -t tmpfs -o size=64k korvelle-full /dev/shm || exit 1\n"
+      "cat /dev/zero > /dev/shm/filler 2>/dev/null\n"
+      "exec \"$1\"\n");
   program.start(QStringLiteral("unshare"),
-                *mountNamespace + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
-                                              QStringLiteral("mount -t tmpfs -o size=64k korvelle-full /dev/shm || exit 1\n"
-                                                             "cat /dev/zero > /dev/shm/filler 2>/dev/null\n"
-                                                             "exec \"$1\"\n"),
+                *mountNamespace + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), onFullShm,
                                               QStringLiteral("sh"),
                                               QString::fromStdString(testing::BuildDir() +
                                                                      "/bin/korvelle")});
@@ -219,7 +220,8 @@ TEST(KorvelleProgramStart, SaysWhyAndEndsWhenDevShmIsFull) {
   ASSERT_TRUE(WaitWhileTheProgramWorks(program, [] { return false; }));
   ASSERT_NE(program.state(), QProcess::Running) << "the program hangs";
   const std::string errors = program.readAllStandardError().toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program " << HowItEnded(program) << ": " << errors;
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+      << "the program " << HowItEnded(program) << ": " << errors;
   EXPECT_EQ(program.exitCode(), 1) << errors;
   EXPECT_NE(errors.find("/dev/shm/"), std::string::npos) << errors;
   EXPECT_NE(errors.find(std::strerror(ENOSPC)), std::string::npos) << errors;

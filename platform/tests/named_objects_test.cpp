@@ -106,7 +106,8 @@ TEST(SharedMemoryBlock, AFullDevShmIsAnErrorNotASignal) {
   int status = 0;
   const pid_t pid = fork();
   if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("korvelle-full", "/dev/shm", "tmpfs", 0, "size=64k") != 0)
       _exit(kNoNamespace);
     if (FILE* filler = fopen("/dev/shm/filler", "w")) {

@@ -191,7 +191,8 @@ class CountingSource final : public ByteSource {
   const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override {
     const std::uint8_t* w = inner_.Window(offset, n);
     if (!w) return nullptr;
-    for (std::uint64_t page = offset / kPage; page <= (offset + n - 1) / kPage; ++page) pages_.insert(page);
+    for (std::uint64_t page = offset / kPage; page <= (offset + n - 1) / kPage; ++page)
+      pages_.insert(page);
     furthest = std::max(furthest, offset + n);
     if (stop && Read() >= stopAfter && readAtStop == 0) {
       stop->store(true);
@@ -219,9 +220,11 @@ TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
     Builder b{layout, {}, {}};
-    for (int i = 0; b.bytes.size() < (10u << 20); ++i) b.Video(i % 4, 1000 + i / 25, i % 25 == 0, 16000);
-    std::uint64_t sixteen = 0;  // the end of the first 16 records, and the head after them
-    for (int i = 0; i < 16; ++i) sixteen += VideoHeaderSize(layout) + StoredPayloadLength(layout, 16000);
+    for (int i = 0; b.bytes.size() < (10u << 20); ++i)
+      b.Video(i % 4, 1000 + i / 25, i % 25 == 0, 16000);
+    // The end of the first 16 records; the probe may look at the head after them.
+    const std::uint64_t sixteen =
+        16 * (VideoHeaderSize(layout) + StoredPayloadLength(layout, 16000));
     CountingSource source(b.bytes);
     EXPECT_EQ(RecordScanner::ProbeLayout(source), layout);
     EXPECT_LE(source.furthest, sixteen + 8);
@@ -239,7 +242,8 @@ TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long, stopped" : "short, stopped");
     Builder clean = Sample(layout);
-    for (int i = 0; i < 3; ++i) clean.bytes.insert(clean.bytes.end(), clean.bytes.begin(), clean.bytes.end());
+    for (int i = 0; i < 3; ++i)
+      clean.bytes.insert(clean.bytes.end(), clean.bytes.begin(), clean.bytes.end());
     std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3 << 20));
     v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
     CountingSource whole(v);

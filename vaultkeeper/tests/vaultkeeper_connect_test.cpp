@@ -197,7 +197,8 @@ TEST(VaultkeeperConnect, TheAnswerForAnotherFileIsKeptWhileItIsUnchanged) {
   {
     std::ofstream out(other, std::ios::binary);
     std::mt19937 random(36);
-    for (std::uintmax_t i = 0; i < fs::file_size(m.PathOf(0)); ++i) out.put(static_cast<char>(random()));
+    for (std::uintmax_t i = 0; i < fs::file_size(m.PathOf(0)); ++i)
+      out.put(static_cast<char>(random()));
   }
   const auto when = fs::last_write_time(other);
   UseFolderAsHdd(m.folder);
