@@ -180,15 +180,16 @@ int main(int argc, char** argv) {
   // Warm connect: the cached index (files in whatever state the cache left them). The CPU
   // time of all threads as well: on a busy machine it says more than the wall clock.
   auto vk = ComPtr<vault::CVaultkeeper>::Adopt(new vault::CVaultkeeper());
-  auto warmConnect = [&](int medium, double* wall, double* cpu) {
+  // The best of `runs` connects (the last stays connected).
+  auto warmConnect = [&](int medium, double* wall, double* cpu, int runs = 5) {
     *wall = *cpu = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < runs; ++i) {
       const double c0 = CpuSeconds();
       t0 = Clock::now();
       if (vk->ConnectMedia(medium) != S_OK) std::printf("warm connect failed\n");
       *wall = std::min(*wall, Seconds(t0, Clock::now()));
       *cpu = std::min(*cpu, CpuSeconds() - c0);
-      if (i < 4) vk->DisconnectMedia();
+      if (i < runs - 1) vk->DisconnectMedia();
     }
   };
   Registry::SetString(Hive::CurrentUser, vault::kSettingsKey, vault::kOpenFileValueName, files[0]);
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
   const double rssConnected = RssMb();
 
   // Other files beside the medium: probed by the first connect that meets them, then known.
+  // Compared with the medium alone just before and after, each the best of 15 connects (a
+  // busy machine spreads single connects widely).
+  constexpr int kCompareRuns = 15;
+  double alone = 0, aloneCpu = 0;
+  vk->DisconnectMedia();
+  warmConnect(0, &alone, &aloneCpu, kCompareRuns);
   std::vector<std::string> others;
   {
     std::vector<char> block(10u << 20);
@@ -225,13 +232,12 @@ int main(int argc, char** argv) {
   const double othersFirst = Seconds(t0, Clock::now());
   vk->DisconnectMedia();
   double othersWarm = 0, othersWarmCpu = 0;
-  warmConnect(0, &othersWarm, &othersWarmCpu);
+  warmConnect(0, &othersWarm, &othersWarmCpu, kCompareRuns);
   for (const std::string& f : others) fs::remove(f);
   vk->DisconnectMedia();
-  // The medium alone again, on either side of the other files; the better of the two counts.
   double again = 0, againCpu = 0;
-  warmConnect(0, &again, &againCpu);
-  warm = std::min(warm, again), warmCpu = std::min(warmCpu, againCpu);
+  warmConnect(0, &again, &againCpu, kCompareRuns);
+  alone = std::min(alone, again), aloneCpu = std::min(aloneCpu, againCpu);
 
   // First lookups: each channel of the first files, once.
   std::vector<double> firsts;
@@ -292,9 +298,10 @@ int main(int argc, char** argv) {
   std::printf("warm connect %2d h    %7.2f ms  (%.2f ms CPU, all threads)  RSS %.1f MB"
               "  (goals < 50 ms, < 50 ms, < 64 MB)\n",
               hours, warm * 1e3, warmCpu * 1e3, rssConnected);
-  std::printf("with 50 other files  %7.2f ms  (%.2f ms CPU)  %.2f x the medium alone (goal <= 1.5);"
-              " their first connect %.2f ms\n",
-              othersWarm * 1e3, othersWarmCpu * 1e3, othersWarm / warm, othersFirst * 1e3);
+  std::printf("with 50 other files  %7.2f ms  (%.2f ms CPU)  %.2f x the medium alone, %.2f ms"
+              " (goal <= 1.5); their first connect %.2f ms\n",
+              othersWarm * 1e3, othersWarmCpu * 1e3, othersWarm / alone, alone * 1e3,
+              othersFirst * 1e3);
   std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded; goal < 20 ms)\n",
               firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
   std::printf("RSS after lookups    %7.1f MB\n", RssMb());
