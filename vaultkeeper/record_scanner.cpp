@@ -21,7 +21,7 @@ constexpr int kProbeRecords = 16;
 constexpr std::uint64_t kProbeReach = 4u << 20;
 
 // Bytes that show no record are refused after kProbeSample bytes at every kProbeSampleStep
-// of the reach (512 KB in all); a file that chains from its first byte is read no further.
+// of the reach and at its end (576 KB in all); a file that chains from its first byte is read no further.
 constexpr std::size_t kProbeSample = 64u << 10;
 constexpr std::uint64_t kProbeSampleStep = 512u << 10;
 
@@ -160,9 +160,12 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
   // A damaged head, or no backup file. Pieces spread over the reach tell which layouts have
   // records there at all; only those are walked, so bytes that are no records cost the pieces.
   bool evidence[2] = {false, false};
-  for (std::uint64_t at = 0;
-       at < kProbeReach && at < source.Size() && !(evidence[0] && evidence[1]);
-       at += kProbeSampleStep) {
+  // The last piece ends at the reach, so that a chain starting late in it is seen too.
+  const std::uint64_t reach = std::min<std::uint64_t>(kProbeReach, source.Size());
+  const std::uint64_t lastPiece = reach > kProbeSample ? reach - kProbeSample : 0;
+  for (std::uint64_t at = 0; at < reach && !(evidence[0] && evidence[1]);
+       at = (at < lastPiece && at + kProbeSampleStep > lastPiece) ? lastPiece
+                                                                  : at + kProbeSampleStep) {
     if (stopped()) return std::nullopt;
     std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(kProbeSample, source.Size() - at));

@@ -101,7 +101,7 @@ class RecordScanner {
  public:
   // The layout whose first records parse (past a damaged head, the first chain of records
   // within the first few megabytes), or nothing when the data is not a backup file. Data that
-  // shows no record is refused after a few spread pieces of at most 512 KB in all. A set
+  // shows no record is refused after a few spread pieces of at most 576 KB in all. A set
   // `cancel` ends the probe at once, with nothing.
   static std::optional<RecordLayout> ProbeLayout(ByteSource& source,
                                                  const std::atomic<bool>* cancel = nullptr);

@@ -150,6 +150,13 @@ TEST(RecordScanner, ProbesPastADamagedHead) {
            return v;
          }(),
          true},
+        {"records from 3.8 MB on, past the last spread piece",
+         [&] {
+           std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3800u << 10));
+           while (v.size() < (5u << 20)) v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
+           return v;
+         }(),
+         true},
         {"5 MB of zeros in front", withFront(5u << 20, 0), false},
         {"8 MB of garbage", noise, false},
     };
@@ -216,7 +223,7 @@ class CountingSource final : public ByteSource {
 // far as its first records (not walked in the other layout); bytes that are no backup file
 // are refused after a bounded read; a stop ends a probe's walk at once.
 TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
-  constexpr std::uint64_t kBound = 512u << 10;
+  constexpr std::uint64_t kBound = 576u << 10;
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
     Builder b{layout, {}, {}};
