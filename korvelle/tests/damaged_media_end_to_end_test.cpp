@@ -125,6 +125,49 @@ TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
   EXPECT_EQ(seen.back().recordTime, Utc(14, 10, 0, kSeconds - 1)) << Describe(seen.back());
 }
 
+// Back from the day's last frame, reverse play and fast backward show every second's key frame
+// down to the first that survived (a damaged time on the file's first frame makes it no frame
+// of another day), which stays up with the stopped look.
+TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
+  Connect();
+  const int first = GetParam().damage == Damage::FirstLength ? 1 : 0;
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
+  Settle();
+  for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
+    SCOPED_TRACE(command == kCmdReversePlay ? "reverse play" : "fast backward");
+    handlers.OnCommand(kCmdGoToLast);
+    ASSERT_TRUE(Shows(Utc(14, 10, 0, kSeconds - 1), 0));
+    Settle();
+    handlers.OnCommand(command);
+    ASSERT_NE(controller.PlayState(), kStopped);
+    std::vector<mg::FrameIdentity> seen;
+    std::string text;  // what was shown, in order
+    auto look = [&] {
+      const auto f = Shown();
+      if (!f) {
+        if (!seen.empty() && text.back() != ']') text += " [black]";
+      } else if (seen.empty() || !(seen.back() == *f)) {
+        seen.push_back(*f);
+        text += " " + Describe(f);
+      }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+      look();
+      return controller.PlayState() == kStopped;
+    }, 20000)) << "still playing:" << text;
+    PumpUntil([&] {
+      look();
+      return false;
+    }, 500);
+    std::string keys;
+    for (int s = kSeconds - 1; s >= first; --s) keys += " " + std::to_string(s) + "s f0";
+    EXPECT_EQ(text, keys);
+    EXPECT_EQ(Shown(), (mg::FrameIdentity{0, Utc(14, 10, 0, first), 0}))
+        << "the stopped picture: " << Describe(Shown());
+    EXPECT_TRUE(view.Enabled(command));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedMedia,
     ::testing::Values(Case{"LongFirstLength", mg::Layout::Long, Damage::FirstLength},
