@@ -123,12 +123,14 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
   return videoPosition_;
 }
 
-void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
+void CBackupStreamReader::SetVideoPosition(std::int64_t position, bool atKeyFrame) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
   videoPositionSet_ = true;
   lastTimes_ = RecentTimes();  // a new place: the frames before are not this one's neighbours
-  afterDamage_.Reset();  // runs start at key frames
+  afterDamage_.Reset();
+  // Frames before the next key frame would decode against a picture the decoder never had.
+  if (!atKeyFrame) afterDamage_.Damaged();
   videoEnds_ = false;
 }
 

@@ -75,7 +75,9 @@ class CBackupStreamReader {
 
   // The two read positions; each access takes the reader's lock.
   std::int64_t GetVideoPosition();
-  void SetVideoPosition(std::int64_t position);
+  // `atKeyFrame` false: the place may lie after a key frame (a next position from an earlier
+  // run's place), and the frames wait for the next key frame, as after damage.
+  void SetVideoPosition(std::int64_t position, bool atKeyFrame = true);
   // False from Open until a run sets the video position: the 0 after Open is a reset, not
   // the file's first record.
   bool HasVideoPosition();
