@@ -206,18 +206,33 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     case kReversePlay:
     case kFastBackward: {
       const bool forward = type == kPlay || type == kFastForward;
+      if (!forward) {
+        // With the bar on the day's first start (after a step back from there, the No Data
+        // picture of the second before shows under it) nothing lies earlier to play: the
+        // picture stays as it is. Started there, the timeline would stop play at once, and a
+        // file loaded after No Data would have opened black. The timeline answers that start
+        // as the previous end where no end lies before the bar.
+        TimeOfDay end{0, 0, 0};
+        hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
+        if (!end.IsPosition() || Seconds(end) >= Seconds(timeBar())) break;
+      }
       std::int32_t valid = 0;
       hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
       if (valid) {
         p = timeBar();
-        // Backward, from the frame on screen where the bar (which follows the frames twice a
-        // second) still stands a second or two later: that second has been shown already. A
-        // bar further off was moved there by the user.
+        // Backward, from the frame on screen where the bar (which follows the frames the
+        // source hands on, twice a second) stands off it: after forward play a second or two
+        // later, or still on the second before; after backward play a key frame or two ahead
+        // of the picture, that is earlier, across a gap in the recording by more. Started at
+        // the bar, the key frames from the one on screen down to it would be skipped. A bar
+        // the user moved shows its own frame; one further on was moved without it.
         if (!forward) {
           ReadShownFrame();
           const int lag = Seconds(p) - shownFrame_.second;
-          if (shownFrame_.second >= 0 && lag > 0 && lag <= 2) {
+          if (shownFrame_.second >= 0 && lag <= 2) {
             p = TimeOfSeconds(shownFrame_.second);
+            // Stopped, the timeline takes a later bar too; going backward it would not.
+            hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
           }
         }
       } else {

@@ -50,9 +50,10 @@ bool IsForward(int mode) { return mode == 1 || mode == 3 || mode == 5; }
 bool IsBackward(int mode) { return mode == 2 || mode == 4; }
 
 // A file manager's answer that names no place to read on from: any negative value, and 0
-// where the question was forward or backward from a position.
+// going forward (the file's first record never lies ahead). Backward, 0 is the file's first
+// record, where its first key frame lies.
 bool NoPositionFrom(int mode, std::int64_t answer) {
-  return answer < 0 || (answer == 0 && (IsForward(mode) || IsBackward(mode)));
+  return answer < 0 || (answer == 0 && IsForward(mode));
 }
 
 }  // namespace
@@ -71,6 +72,7 @@ bool CBackupStreamReader::Open(const std::string& path) {
   audioSelect_.store(0, kRelaxed);
   currentTime_.store(0, kRelaxed);
   videoPosition_ = 0;
+  videoPositionSet_ = false;
   audioPosition_ = 0;
   lastTimes_ = RecentTimes();
   afterDamage_.Reset();
@@ -121,12 +123,20 @@ std::int64_t CBackupStreamReader::GetVideoPosition() {
   return videoPosition_;
 }
 
-void CBackupStreamReader::SetVideoPosition(std::int64_t position) {
+void CBackupStreamReader::SetVideoPosition(std::int64_t position, bool atKeyFrame) {
   std::lock_guard guard(lock_);
   videoPosition_ = position;
+  videoPositionSet_ = true;
   lastTimes_ = RecentTimes();  // a new place: the frames before are not this one's neighbours
-  afterDamage_.Reset();  // runs start at key frames
+  afterDamage_.Reset();
+  // Frames before the next key frame would decode against a picture the decoder never had.
+  if (!atKeyFrame) afterDamage_.Damaged();
   videoEnds_ = false;
+}
+
+bool CBackupStreamReader::HasVideoPosition() {
+  std::lock_guard guard(lock_);
+  return videoPositionSet_;
 }
 
 std::int64_t CBackupStreamReader::GetAudioPosition() {
@@ -178,7 +188,7 @@ std::int64_t CBackupStreamReader::LookupNextPosition(std::int32_t time, std::int
 std::int64_t CBackupStreamReader::LookupByMode(int mode, std::int64_t position) {
   const std::int32_t time = currentTime_.load(kRelaxed);
   if (IsForward(mode)) return LookupNextPosition(time, position);
-  if (IsBackward(mode)) return LookupPreviousPosition(time, position);
+  if (IsBackward(mode)) return PreviousKeyPosition(position);
   return LookupPositionAtTime(time);
 }
 
@@ -200,7 +210,7 @@ HRESULT CBackupStreamReader::DeliverThenEnd() {
   videoEnds_ = true;
   // The position stays where reading stopped, never "none": no position left after a frame
   // means a completion, and the end of the data brings its own.
-  if (videoPosition_ <= 0) videoPosition_ = Tell() > 0 ? Tell() : 1;
+  if (videoPosition_ < 0) videoPosition_ = std::max<std::int64_t>(Tell(), 0);
   return S_OK;
 }
 
@@ -257,6 +267,26 @@ void CBackupStreamReader::JudgeFrameTime(const TimeBefore& before, std::int32_t 
   lastTimes_ = before.frames;
   lastTimes_.Push(*standsFor);
   if (key) currentTime_.store(before.current, kRelaxed);
+}
+
+void CBackupStreamReader::JudgeWalksLastFrame(const TimeBefore& before, std::int32_t time,
+                                              std::int64_t from, int* seconds) {
+  // In line with the key frame the walk came from: a time to trust.
+  if (before.frames.count > 0 &&
+      std::abs(std::int64_t{time} - before.frames.View().back()) <= kRecordTimeMaxStep)
+    return;
+  // No key frame of the channel lies before it: as the file's first, its time is judged
+  // against the frames after it in the file, as the index judged it (the key frames this walk
+  // came down through cannot tell a damaged time from a gap after the first frame).
+  Times after;
+  const bool afterIsAll = ReadFollowingTimes(from, &after);
+  const std::optional<std::int32_t> standsFor =
+      DamagedRecordTime(std::span<const std::int32_t>(), time, after.View(), afterIsAll);
+  if (!standsFor) return;
+  *seconds = *standsFor;
+  lastTimes_ = RecentTimes();
+  lastTimes_.Push(*standsFor);
+  currentTime_.store(before.current, kRelaxed);
 }
 
 void CBackupStreamReader::PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength) {
@@ -398,10 +428,9 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     case RecordKind::BlockEnd: {
       // The record carries no length we trust: ask where the data goes on, as the
       // look-ahead does.
-      const std::int64_t next = IsBackward(mode)
-                                    ? LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_)
-                                    : LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
-      if (next <= 0) return E_FAIL;
+      const int way = IsBackward(mode) ? mode : 1;  // the other modes read on forward
+      const std::int64_t next = LookupByMode(way, videoPosition_);
+      if (NoPositionFrom(way, next)) return E_FAIL;
       videoPosition_ = next;
       SeekTo(next);
       return S_FALSE;
@@ -413,7 +442,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       if (IsForward(mode))
         videoPosition_ = LookupNextPosition(currentTime_.load(kRelaxed), videoPosition_);
       else if (IsBackward(mode))
-        videoPosition_ = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
+        videoPosition_ = PreviousKeyPosition(videoPosition_);
       return S_FALSE;
   }
 
@@ -464,8 +493,8 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   // Backward from a key frame with none before it: the walk ends with this frame, its time
   // judged by the frames after it.
   if (IsBackward(mode) && key && videoPosition_ < 0) {
-    JudgeFrameTime(before, frame.RecordTime, Times{}, false,
-                   framePosition + static_cast<std::int64_t>(sizeof head + stored), key, seconds);
+    JudgeWalksLastFrame(before, frame.RecordTime,
+                        framePosition + static_cast<std::int64_t>(sizeof head + stored), seconds);
     return EndWalkWith(mode, delay);
   }
 
@@ -515,8 +544,8 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
       videoPosition_ = on;
       return S_OK;
     }
-    const std::int64_t back = LookupPreviousPosition(currentTime_.load(kRelaxed), videoPosition_);
-    if (back > 0) {
+    const std::int64_t back = PreviousKeyPosition(videoPosition_);
+    if (back >= 0) {
       videoPosition_ = back;
       return S_OK;
     }
@@ -598,7 +627,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
       return DropFrame(before, length, frameKind, seconds, milliseconds);
   }
   if (walkEnds) {
-    JudgeFrameTime(before, frame.RecordTime, Times{}, false, Tell(), key, seconds);
+    JudgeWalksLastFrame(before, frame.RecordTime, Tell(), seconds);
     return EndWalkWith(mode, delay);
   }
 
@@ -710,7 +739,7 @@ HRESULT CBackupStreamReader::FindVideoHeaderShort(std::uint8_t* header) {
     }
     const std::int64_t fresh = LookupByMode(mode, videoPosition_);
     asked = true;
-    if (fresh <= 0) return E_FAIL;
+    if (NoPositionFrom(mode, fresh)) return E_FAIL;
     SeekTo(fresh);
   }
   return E_FAIL;

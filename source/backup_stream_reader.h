@@ -75,7 +75,12 @@ class CBackupStreamReader {
 
   // The two read positions; each access takes the reader's lock.
   std::int64_t GetVideoPosition();
-  void SetVideoPosition(std::int64_t position);
+  // `atKeyFrame` false: the place may lie after a key frame (a next position from an earlier
+  // run's place), and the frames wait for the next key frame, as after damage.
+  void SetVideoPosition(std::int64_t position, bool atKeyFrame = true);
+  // False from Open until a run sets the video position: the 0 after Open is a reset, not
+  // the file's first record.
+  bool HasVideoPosition();
   std::int64_t GetAudioPosition();
   void SetAudioPosition(std::int64_t position);
 
@@ -119,6 +124,10 @@ class CBackupStreamReader {
   // Adds the times of the channel's frames from `from` on until `after` is full; true when the
   // data ends before that. The reading position is left as it was.
   bool ReadFollowingTimes(std::int64_t from, Times* after);
+  // The key frame a backward walk ends on, judged as the channel's first frame in the file;
+  // `from` is the byte after it.
+  void JudgeWalksLastFrame(const TimeBefore& before, std::int32_t time, std::int64_t from,
+                           int* seconds);
   // A record at the video position that the reader steps over by asking the file manager:
   // the frames after it wait for a key frame when it may have taken one of the channel's.
   void PassUnreadRecord(std::uint32_t tag, std::uint32_t payloadLength);
@@ -167,6 +176,7 @@ class CBackupStreamReader {
   std::atomic<int> audioSelect_{0};
   std::atomic<std::int32_t> currentTime_{0};
   std::int64_t videoPosition_ = 0;
+  bool videoPositionSet_ = false;
   std::int64_t audioPosition_ = 0;
   // The last read delivered what it had and found nothing after it: the next read of that
   // stream answers the end of the data. Cleared when a run sets the position anew.

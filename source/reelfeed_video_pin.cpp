@@ -65,23 +65,28 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
 
   const std::int32_t time = reader_->GetCurrentTime();
   std::int64_t p = reader_->LookupPositionAtTime(time);
+  bool atKeyFrame = true;
   if (p < 0) {
-    const std::int64_t video = reader_->GetVideoPosition();
-    const std::int64_t base = video != 0 ? video : p;
+    // Position 0 is the file's first record; only the reset after Load names no place.
+    const bool placed = reader_->HasVideoPosition();
+    const std::int64_t base = placed ? reader_->GetVideoPosition() : p;
     if (playMode_ == 1 || playMode_ == 3) {
       p = reader_->LookupNextPosition(time, base);
+      // From a place a run left, the next position is any frame: one after a key frame
+      // (after a size change restart at a second without one, a file cut inside the next
+      // key frame) has no picture to decode against.
+      atKeyFrame = !placed;
     } else if (IsBackward(playMode_)) {
       p = reader_->LookupPreviousPosition(time, base);
     }
     if ((playMode_ >= 1 && playMode_ <= 4) && p == kNoPosition) {
       // No position at all: a later run reads on from where the last one stopped, but a
-      // run right after Load has nowhere to read from (position 0 is only the reset value)
-      // and ends with the end of the data.
-      if (video == 0) endAtOnce_ = true;
+      // run right after Load has nowhere to read from and ends with the end of the data.
+      if (!placed) endAtOnce_ = true;
       return S_FALSE;
     }
   }
-  reader_->SetVideoPosition(p);
+  reader_->SetVideoPosition(p, atKeyFrame);
   if (block) WriteField(block->ShowFrames, 0);
   return S_OK;
 }

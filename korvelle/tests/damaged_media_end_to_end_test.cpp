@@ -4,7 +4,10 @@
 // not end play early.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,49 @@ TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
   EXPECT_EQ(seen.back().recordTime, Utc(14, 10, 0, kSeconds - 1)) << Describe(seen.back());
 }
 
+// Back from the day's last frame, reverse play and fast backward show every second's key frame
+// down to the first that survived (a damaged time on the file's first frame makes it no frame
+// of another day), which stays up with the stopped look.
+TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
+  Connect();
+  const int first = GetParam().damage == Damage::FirstLength ? 1 : 0;
+  ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
+  Settle();
+  for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
+    SCOPED_TRACE(command == kCmdReversePlay ? "reverse play" : "fast backward");
+    handlers.OnCommand(kCmdGoToLast);
+    ASSERT_TRUE(Shows(Utc(14, 10, 0, kSeconds - 1), 0));
+    Settle();
+    handlers.OnCommand(command);
+    ASSERT_NE(controller.PlayState(), kStopped);
+    std::vector<mg::FrameIdentity> seen;
+    std::string text;  // what was shown, in order
+    auto look = [&] {
+      const auto f = Shown();
+      if (!f) {
+        if (!seen.empty() && text.back() != ']') text += " [black]";
+      } else if (seen.empty() || !(seen.back() == *f)) {
+        seen.push_back(*f);
+        text += " " + Describe(f);
+      }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+      look();
+      return controller.PlayState() == kStopped;
+    }, 20000)) << "still playing:" << text;
+    PumpUntil([&] {
+      look();
+      return false;
+    }, 500);
+    std::string keys;
+    for (int s = kSeconds - 1; s >= first; --s) keys += " " + std::to_string(s) + "s f0";
+    EXPECT_EQ(text, keys);
+    EXPECT_EQ(Shown(), (mg::FrameIdentity{0, Utc(14, 10, 0, first), 0}))
+        << "the stopped picture: " << Describe(Shown());
+    EXPECT_TRUE(view.Enabled(command));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedMedia,
     ::testing::Values(Case{"LongFirstLength", mg::Layout::Long, Damage::FirstLength},
@@ -132,6 +178,67 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LongTimes", mg::Layout::Long, Damage::Times},
                       Case{"ShortTimes", mg::Layout::Short, Damage::Times}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A copy of the six seconds of two channels cut off inside a record: a fifth of channel 0's
+// key frame of 10:00:04 is left. Its picture grows at 10:00:03 (so play, as always, goes on a
+// second later, at a second that now has no key frame). Play ends on the last whole picture,
+// which stays up as play stops: never frames decoded without their key frame.
+class CutMedia : public EndToEndFixture, public ::testing::WithParamInterface<mg::Layout> {};
+
+TEST_P(CutMedia, PlayEndsOnTheLastWholePicture) {
+  const mg::Layout layout = GetParam();
+  const std::string folder = korvelle::testing::TempDir() + "/cut-" +
+                             (layout == mg::Layout::Long ? "long" : "short");
+  mg::Manifest manifest;
+  std::string error;
+  ASSERT_TRUE(mg::GenerateMedium(mg::TinyMedium(layout), folder, &manifest, &error)) << error;
+  const mg::ManifestFile& f = manifest.files.at(0);
+  origin_ = f.startTime;
+  const mg::ManifestRecord* cut = nullptr;
+  for (const mg::ManifestRecord& r : f.records) {
+    if (r.cls == mg::RecordClass::Video && r.channel == 0 && r.keyFrame &&
+        r.recordTime == origin_ + 4)
+      cut = &r;
+  }
+  ASSERT_NE(cut, nullptr);
+  ASSERT_EQ(::truncate((folder + "/" + f.path).c_str(),
+                       static_cast<off_t>(cut->offset + cut->size / 5)), 0);
+
+  SetUpWith(folder);
+  Connect();
+  ASSERT_TRUE(Shows(origin_, 0));
+  Settle();
+  handlers.OnCommand(kCmdPlay);
+  ASSERT_EQ(controller.PlayState(), kPlay);
+  std::string text;  // what was shown, in order
+  std::optional<mg::FrameIdentity> last;
+  auto look = [&] {
+    const auto shown = Shown();
+    if (!shown) {
+      if (last && text.back() != ']') text += " [no frame]";
+    } else if (!last || !(*last == *shown)) {
+      last = shown;
+      text += " " + Describe(shown);
+    }
+  };
+  EXPECT_TRUE(PumpUntil([&] {
+    look();
+    return controller.PlayState() == kStopped;
+  }, 20000)) << "still playing:" << text;
+  PumpUntil([&] {
+    look();
+    return false;
+  }, 1000);
+  SCOPED_TRACE("shown:" + text);
+  const mg::FrameIdentity lastWhole{0, origin_ + 2, 9};
+  EXPECT_EQ(Describe(last), Describe(lastWhole));
+  EXPECT_EQ(Describe(Shown()), Describe(lastWhole)) << "the stopped picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CutMedia, ::testing::Values(mg::Layout::Long, mg::Layout::Short),
+                         [](const auto& info) {
+                           return std::string(info.param == mg::Layout::Long ? "Long" : "Short");
+                         });
 
 }  // namespace
 }  // namespace korvelle::app::testing

@@ -2,6 +2,8 @@
 // steps and go-tos, and stop.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "korvelle/control_ids.h"
 #include "korvelle/tests/app_harness.h"
 
@@ -135,6 +137,7 @@ struct PlayCase {
   Calls fileData;      // the file data given to the viewer, in order
   int state;           // play state afterwards
   const char* barAfter;
+  int shown = -1;      // seconds of the day of the frame on screen; -1: none
 };
 void PrintTo(const PlayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -146,6 +149,13 @@ TEST_P(PlayTable, StartsWhereThePlayTypeSays) {
     h.daygrid->put_DayState(1u << (c.day - 1) | 1u << 13);  // selects the latest day: 15
   }
   PutBar(c.bar / 3600, c.bar / 60 % 60, c.bar % 60);
+  if (c.shown >= 0) {
+    std::tm day{};
+    day.tm_year = 2024 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = c.day;
+    h.tiledeck->SetShownTime(static_cast<std::int32_t>(timegm(&day) + c.shown));
+  }
   h.handlers.OnCommand(c.command);
 
   EXPECT_EQ(FileDataSent(), c.fileData);
@@ -179,6 +189,25 @@ INSTANTIATE_TEST_SUITE_P(
                  kReversePlay, "9:01:19"},
         PlayCase{"FastBackwardInside", 14, kCmdFastBackward, At(9, 0, 5), {"fd@9:00:05"},
                  kFastBackward, "9:00:05"},
+        // Backward after a Stop, from the frame on screen where the bar (which follows the
+        // frames twice a second) stands off it: still on the second before after forward
+        // play, a key frame or two ahead (earlier) after backward play, across a gap by more.
+        // Further on than two seconds, the user moved it.
+        PlayCase{"ReverseFromTheFrameOnScreenWithTheBarBehind", 14, kCmdReversePlay,
+                 At(9, 0, 5), {"fd@9:00:06"}, kReversePlay, "9:00:06", At(9, 0, 6)},
+        PlayCase{"FastBackwardFromTheFrameOnScreenWithTheBarTwoAhead", 14, kCmdFastBackward,
+                 At(9, 0, 5), {"fd@9:00:07"}, kFastBackward, "9:00:07", At(9, 0, 7)},
+        PlayCase{"ReverseFromTheFrameOnScreenWithTheBarAcrossAGap", 14, kCmdReversePlay,
+                 At(9, 0, 29), {"fd@9:01:01"}, kReversePlay, "9:01:01", At(9, 1, 1)},
+        PlayCase{"ReverseFromTheFrameOnScreenWithTheBarTwoOn", 14, kCmdReversePlay,
+                 At(9, 0, 7), {"fd@9:00:05"}, kReversePlay, "9:00:05", At(9, 0, 5)},
+        PlayCase{"ReverseFromABarMovedFurtherOn", 14, kCmdReversePlay, At(9, 0, 10),
+                 {"fd@9:00:10"}, kReversePlay, "9:00:10", At(9, 0, 5)},
+        // Nothing of the day lies before the bar: no play, the picture stays.
+        PlayCase{"ReverseOnTheDaysFirstStart", 14, kCmdReversePlay, At(9, 0, 0), {}, kStopped,
+                 "9:00:00"},
+        PlayCase{"FastBackwardBeforeTheDaysFirstStart", 14, kCmdFastBackward, At(8, 59, 59), {},
+                 kStopped, "8:59:59"},
         // Retries that run into the ends of the day stop.
         PlayCase{"RetryToTheDayEnd", 15, kCmdPlay, At(23, 59, 57),
                  {"fd@23:59:57", "fd@23:59:58", "fd@23:59:59"}, kStopped, "23:59:59"},

@@ -1,7 +1,10 @@
-// Play, fast forward and reverse play across backup files of three picture sizes, to the
-// day's ends, and a step after a stop, over the real components, read back from the screen.
+// Play, fast forward, reverse play and fast backward across backup files of three picture
+// sizes, to the day's ends, backward again after a Stop, and a step after a Stop, over the real
+// components, read back from the screen.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -215,57 +218,91 @@ INSTANTIATE_TEST_SUITE_P(
                       ForwardCase{"FastForwardShort", mg::Layout::Short, kCmdFastForward}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a backward start comes after a Stop: none (from the day's last frame), a Stop in
+// backward play, or a Stop in forward play from the day's first frame.
+enum class StopIn { None, BackwardPlay, ForwardPlay };
+
 struct BackwardCase {
   const char* name;
   mg::Layout layout;
   int command;
-  bool stopInTheMiddle;  // Stop with the second file's second on screen, then the command again
+  StopIn stop = StopIn::None;
+  int stopSecond = 0;  // the Stop comes with this second (counted from the day's first) on screen
 };
 void PrintTo(const BackwardCase& c, std::ostream* os) { *os << c.name; }
 
 class BackwardAcrossFiles : public AcrossFiles,
                             public ::testing::WithParamInterface<BackwardCase> {};
 
-// Back from the day's last frame: key frames, each earlier than the one before and never black
-// between them, the first frame of every recording and of every piece after a gap among them,
-// to the day's first frame, which stays up with the stopped look.
+// Back from the day's last frame, or from the frame on screen at a Stop: key frames, each
+// earlier than the one before and never black between them, the key frame of every recorded
+// second from the one on screen down (the first frame of every recording and of every piece
+// after a gap among them), to the day's first frame, which stays up with the stopped look.
 TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFrame) {
   const BackwardCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open(c.layout));
-  handlers.OnCommand(kCmdGoToLast);
-  ASSERT_TRUE(Shows(DaysLastSecond(), 0));
-  Settle();
-  handlers.OnCommand(c.command);
-  ASSERT_EQ(controller.PlayState(), c.command == kCmdReversePlay ? kReversePlay : kFastBackward);
   Watched w;
-  if (c.stopInTheMiddle) {
-    const std::int64_t middle = Recordings()[1].start + 1;
+  std::int64_t from = DaysLastSecond();  // the second on screen when the backward play began
+  std::size_t backward = 0;              // the first backward frame in w.frames
+  std::size_t onScreen = 0;              // the frame on screen when it began
+  if (c.stop == StopIn::ForwardPlay) {
+    handlers.OnCommand(kCmdPlay);
+    ASSERT_EQ(controller.PlayState(), kPlay);
+  } else {
+    handlers.OnCommand(kCmdGoToLast);
+    ASSERT_TRUE(Shows(DaysLastSecond(), 0));
+    Settle();
+    handlers.OnCommand(c.command);
+    ASSERT_EQ(controller.PlayState(), c.command == kCmdReversePlay ? kReversePlay : kFastBackward);
+  }
+  if (c.stop != StopIn::None) {
+    // A user's Stop at any moment, here from the second on: best at a moment the time bar
+    // (which follows the frames twice a second) stands off the picture, forward still on the
+    // second before it, backward two seconds ahead (earlier); else three seconds on.
+    const bool forward = c.stop == StopIn::ForwardPlay;
+    const std::int64_t at = origin_ + c.stopSecond;
+    const std::int64_t last = forward ? at + 3 : at - 3;
     ASSERT_TRUE(Watch(w, [&] {
       const auto f = Shown();
-      return f && f->recordTime <= middle;
+      if (!f || (forward ? f->recordTime < at : f->recordTime > at)) return false;
+      int h = 0, m = 0, s = 0;
+      hourline->GetTimeBarPosition(&h, &m, &s);
+      const std::int64_t bar = At(h, m, s);
+      return (forward ? bar < f->recordTime : bar <= f->recordTime - 2) ||
+             (forward ? f->recordTime >= last : f->recordTime <= last);
     }, 15000)) << "shown:" << w.text;
+    const std::string bar = Bar();
     handlers.OnCommand(kCmdStop);
     ASSERT_EQ(controller.PlayState(), kStopped);
     Watch(w, [] { return false; }, 500);
-    w.text += " [stop]";
+    ASSERT_FALSE(w.frames.empty());
+    from = w.frames.back().recordTime;
+    onScreen = w.frames.size() - 1;
+    backward = c.stop == StopIn::ForwardPlay ? w.frames.size() : 0;
+    w.text += " [stop, bar " + bar + "]";
     handlers.OnCommand(c.command);
   }
   WatchOnUntilStopped(w, 30000);
   SCOPED_TRACE("shown:" + w.text);
 
-  ASSERT_FALSE(w.frames.empty());
+  ASSERT_GT(w.frames.size(), backward);
   EXPECT_EQ(w.blackBetween, 0) << "black between frames";
-  for (std::size_t i = 0; i < w.frames.size(); ++i) {
+  for (std::size_t i = backward; i < w.frames.size(); ++i) {
     EXPECT_EQ(w.frames[i].frameNumber, 0) << i;
-    if (i > 0) {
+    if (i > backward) {
       EXPECT_LT(w.frames[i].recordTime, w.frames[i - 1].recordTime) << i;
     }
   }
+  auto shown = [&](const mg::FrameIdentity& key) {
+    for (std::size_t i = onScreen; i < w.frames.size(); ++i)
+      if (w.frames[i] == key) return true;
+    return false;
+  };
   for (const Interval& r : Intervals()) {
-    bool first = false;
-    for (const auto& f : w.frames) first = first || f == mg::FrameIdentity{0, r.start, 0};
-    EXPECT_TRUE(first) << "the first frame of the recording at " << r.start - origin_
-                       << "s never shown";
+    for (std::int64_t t = r.start; t < r.start + r.seconds && t <= from; ++t) {
+      EXPECT_TRUE(shown({0, t, 0})) << "the key frame of " << t - origin_ << "s never shown"
+                                    << (t == r.start ? " (a recording's first frame)" : "");
+    }
   }
   const mg::FrameIdentity daysFirst{0, Intervals().front().start, 0};
   EXPECT_EQ(w.frames.back(), daysFirst) << "ends at " << Describe(w.frames.back());
@@ -276,15 +313,29 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
   EXPECT_TRUE(view.ScrollerEnabled());
 }
 
+// The seconds of the day counted from its first: the first file 0-6 (no recording at 2-3),
+// the second 9-11, the third 12-14.
 INSTANTIATE_TEST_SUITE_P(
     Modes, BackwardAcrossFiles,
     ::testing::Values(
-        BackwardCase{"ReverseLong", mg::Layout::Long, kCmdReversePlay, false},
-        BackwardCase{"ReverseShort", mg::Layout::Short, kCmdReversePlay, false},
-        BackwardCase{"FastBackwardLong", mg::Layout::Long, kCmdFastBackward, false},
-        BackwardCase{"FastBackwardShort", mg::Layout::Short, kCmdFastBackward, false},
-        BackwardCase{"ReverseAfterAStopLong", mg::Layout::Long, kCmdReversePlay, true},
-        BackwardCase{"FastBackwardAfterAStopShort", mg::Layout::Short, kCmdFastBackward, true}),
+        BackwardCase{"ReverseLong", mg::Layout::Long, kCmdReversePlay},
+        BackwardCase{"ReverseShort", mg::Layout::Short, kCmdReversePlay},
+        BackwardCase{"FastBackwardLong", mg::Layout::Long, kCmdFastBackward},
+        BackwardCase{"FastBackwardShort", mg::Layout::Short, kCmdFastBackward},
+        BackwardCase{"ReverseAfterAStopLong", mg::Layout::Long, kCmdReversePlay,
+                     StopIn::BackwardPlay, 14},
+        BackwardCase{"FastBackwardAfterAStopShort", mg::Layout::Short, kCmdFastBackward,
+                     StopIn::BackwardPlay, 14},
+        BackwardCase{"ReverseAfterAStopInTheFirstFileShort", mg::Layout::Short, kCmdReversePlay,
+                     StopIn::BackwardPlay, 5},
+        BackwardCase{"ReverseAfterAForwardStopLong", mg::Layout::Long, kCmdReversePlay,
+                     StopIn::ForwardPlay, 10},
+        BackwardCase{"ReverseAfterAForwardStopShort", mg::Layout::Short, kCmdReversePlay,
+                     StopIn::ForwardPlay, 5},
+        BackwardCase{"FastBackwardAfterAForwardStopLong", mg::Layout::Long, kCmdFastBackward,
+                     StopIn::ForwardPlay, 4},
+        BackwardCase{"FastBackwardAfterAForwardStopShort", mg::Layout::Short, kCmdFastBackward,
+                     StopIn::ForwardPlay, 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterface<mg::Layout> {};
@@ -311,6 +362,39 @@ TEST_P(LayoutAcrossFiles, StepAfterStopShowsTheFrameAfterTheOneOnScreen) {
   handlers.OnCommand(kCmdStepForward);
   const mg::FrameIdentity second = FrameAfter(next);
   EXPECT_TRUE(Shows(second.recordTime, second.frameNumber));
+}
+
+// Nothing lies earlier to play on the day's first frame (Go to first) or on the second before
+// it (then a step back: the No Data picture): reverse play and fast backward leave the picture
+// as it was (never a black viewer) and end with the stopped look.
+TEST_P(LayoutAcrossFiles, BackwardFromTheDaysStartLeavesThePicture) {
+  ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+  for (const bool stepBack : {false, true}) {
+    for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
+      SCOPED_TRACE(std::string(command == kCmdReversePlay ? "reverse play" : "fast backward") +
+                   (stepBack ? " from the second before the day" : " from the day's first frame"));
+      handlers.OnCommand(kCmdGoToFirst);
+      ASSERT_TRUE(Shows(origin_, 0));
+      Settle();
+      if (stepBack) {
+        handlers.OnCommand(kCmdStepBackward);
+        ASSERT_TRUE(PumpUntil([&] { return !Shown(); }, 3000)) << "shows " << Describe(Shown());
+        Settle();
+      }
+      const QImage before = viewer->grab().toImage();
+      ASSERT_NE(before.pixelColor(before.width() / 2, before.height() / 2), QColor(Qt::black));
+      handlers.OnCommand(command);
+      int changed = 0;
+      PumpUntil([&] {
+        changed += viewer->grab().toImage() != before;
+        return false;
+      }, 2000);
+      EXPECT_EQ(changed, 0) << "the picture changed; now " << Describe(Shown());
+      EXPECT_EQ(controller.PlayState(), kStopped);
+      EXPECT_TRUE(view.Enabled(command));
+      EXPECT_TRUE(view.Enabled(kCmdStepForward));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutAcrossFiles,

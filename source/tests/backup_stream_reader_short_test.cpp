@@ -186,7 +186,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       {"match on read 159", 7, 158, -1, S_OK, 0},
       {"none on read 160, match on read 9 there", 7, 159, 8, S_OK, 1},
       {"none on read 160, none on read 10 there", 7, 159, 9, E_FAIL, 2},
-      {"no fresh place (answer 0)", 7, 159, -1, E_FAIL, 1},
+      {"no fresh place", 7, 159, -1, E_FAIL, 1},
       {"step mode asks forward", 5, 159, 8, S_OK, 1},
       {"forward play asks forward", 1, 159, 8, S_OK, 1},
       {"reverse play asks backward", 2, 159, 8, S_OK, 1},
@@ -195,6 +195,9 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
     SCOPED_TRACE(row.name);
     Scene s(kShort);
     s.mode = row.mode;
+    // The scan starts after the file's first record: backward, nothing lies before that one.
+    Others(s.file, 1);
+    s.start = s.file.size();
     // Plain frames, so that reverse play stays put after its frame.
     Others(s.file, row.before);
     s.file.Video({.tick = 1000, .time = T});
@@ -203,8 +206,9 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       Others(s.file, row.beforeThere);
       s.file.Video({.tick = 2000, .time = T});
     }
-    const std::int64_t answer = row.beforeThere >= 0 ? there : 0;
-    s.script = {{Call::At, 0, answer}, {Call::Next, 0, answer}, {Call::Previous, 0, answer}};
+    const std::int64_t answer = row.beforeThere >= 0 ? there : kNoPosition;
+    s.script = {{Call::At, s.start, answer}, {Call::Next, s.start, answer},
+                {Call::Previous, s.start, answer}};
     // Forward modes need a look-ahead target: ours again right after.
     s.file.Video({.tick = 3000, .time = T});
     ReaderFixture f;
@@ -220,7 +224,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       EXPECT_EQ(log.size(), static_cast<std::size_t>(row.calls));
       for (const auto& call : log) EXPECT_EQ(call, At(T));
     } else {
-      const std::string want = row.mode == 2 ? Prev(T, 0) : Next(T, 0);
+      const std::string want = row.mode == 2 ? Prev(T, s.start) : Next(T, s.start);
       EXPECT_EQ(log[0], want);
     }
   }

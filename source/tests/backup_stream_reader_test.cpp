@@ -167,14 +167,36 @@ TEST(BackupStreamReaderLong, RecordSequences) {
          s.reads = {{S_OK, 8, 1, T, 1000, 0}, {E_FAIL}};
          s.calls = {Next(T, 96)};
        }},
-      {"reverse look-ahead at an unknown kind without a previous position stops play", kLong,
+      {"reverse look-ahead at an unknown kind at the file's first record stops play", kLong,
        [](Scene& s) {
+         // Nothing lies before offset 0: not asked (by time, the answer could lead back here).
          s.mode = 2;
          s.file.Video({.tick = 1000, .time = T});
          s.file.Raw(0x7, 0, 8);
          s.reads = {{S_OK, 8, 0, T, 1000, 0}, {E_FAIL}};
-         s.calls = {Prev(T, 0)};
          s.modeAfter = 0;
+       }},
+      {"reverse look-ahead at an unknown kind without a previous position stops play", kLong,
+       [](Scene& s) {
+         s.mode = 2;
+         s.file.Video({.tick = 900, .time = T});
+         const auto p = s.file.Video({.tick = 1000, .time = T});
+         s.file.Raw(0x7, 0, 8);
+         s.start = p;
+         s.reads = {{S_OK, 8, 0, T, 1000, 0}, {E_FAIL}};
+         s.calls = {Prev(T, p)};
+         s.modeAfter = 0;
+       }},
+      {"reverse look-ahead at an unknown kind goes on at the file's first key frame", kLong,
+       [](Scene& s) {
+         s.mode = 2;
+         s.file.Video({.tick = 900, .time = T, .key = true});
+         const auto p = s.file.Video({.tick = 1000, .time = T});
+         s.file.Raw(0x7, 0, 8);
+         s.start = p;
+         s.script = {{Call::Previous, p, 0}};
+         s.reads = {{S_OK, 8, 0, T, 1000, 0}, {S_OK, 8, 1, T, 900, 1000}, {E_FAIL}};
+         s.calls = {Prev(T, p)};
        }},
       {"bit 22 is still video in the long layout", kLong,
        [](Scene& s) {
@@ -299,30 +321,39 @@ TEST(BackupStreamReaderLong, BlockEndAtTheVideoPosition) {
 }
 
 // An unknown kind at the video position: forward modes (5 among them) ask for the next
-// position, backward modes for the previous one, the others stay put.
+// position, backward modes for the previous one (0, the file's first record, is one; at the
+// first record itself there is none, and nothing is asked), the others stay put.
 TEST(BackupStreamReaderLong, UnknownKindAtTheVideoPosition) {
   struct Row {
     int mode;
+    bool atFirstRecord;
+    std::int64_t answer;
     const char* call;
-    std::int64_t after;
+    std::int64_t after;  // -1: where the unknown record lies
   };
   const std::int64_t there = 4096;
-  for (const Row row : {Row{1, "next", there}, Row{3, "next", there}, Row{5, "next", there},
-                        Row{2, "prev", there}, Row{4, "prev", there}, Row{0, "", 0},
-                        Row{6, "", 0}, Row{7, "", 0}, Row{8, "", 0}}) {
-    SCOPED_TRACE(row.mode);
+  for (const Row row : {Row{1, false, there, "next", there}, Row{3, false, there, "next", there},
+                        Row{5, false, there, "next", there}, Row{2, false, there, "prev", there},
+                        Row{4, false, there, "prev", there}, Row{2, false, 0, "prev", 0},
+                        Row{4, false, 0, "prev", 0}, Row{2, true, there, "", kNoPosition},
+                        Row{0, false, there, "", -1}, Row{6, false, there, "", -1},
+                        Row{7, false, there, "", -1}, Row{8, false, there, "", -1}}) {
+    SCOPED_TRACE(std::to_string(row.mode) + (row.atFirstRecord ? " at offset 0" : "") +
+                 " answer " + std::to_string(row.answer));
     Scene s(kLong);
     s.mode = row.mode;
-    s.file.Raw(0x10003, 0, 8);
-    s.script = {{Call::Next, 0, there}, {Call::Previous, 0, there}};
+    if (!row.atFirstRecord) s.file.Video({.tick = 900, .time = T, .key = true});
+    const auto unknown = s.file.Raw(0x10003, 0, 8);
+    s.start = unknown;
+    s.script = {{Call::Next, unknown, row.answer}, {Call::Previous, unknown, row.answer}};
     ReaderFixture f;
     f.Start(s);
     EXPECT_EQ(f.ReadVideo().hr, S_FALSE);
     std::vector<std::string> calls;
-    if (row.call == std::string("next")) calls = {Next(T, 0)};
-    if (row.call == std::string("prev")) calls = {Prev(T, 0)};
+    if (row.call == std::string("next")) calls = {Next(T, unknown)};
+    if (row.call == std::string("prev")) calls = {Prev(T, unknown)};
     EXPECT_EQ(f.vk_.Log(), calls);
-    EXPECT_EQ(f.reader_.GetVideoPosition(), row.after);
+    EXPECT_EQ(f.reader_.GetVideoPosition(), row.after == -1 ? unknown : row.after);
   }
 }
 

@@ -116,14 +116,14 @@ void Ask(const FileIndex& index) {
       if (!IsListed(video, keys, index.PositionAtTime(ch, t), true)) Broken("position at a time", t);
       if (!IsListed(video, keys, index.NextPosition(ch, t, kNoPosition), true)) Broken("next by time", t);
       const std::int64_t back = index.PreviousPosition(ch, t, kNoPosition);
-      if (back == 0 || !IsListed(video, keys, back, true)) Broken("previous by time", back);
+      if (!IsListed(video, keys, back, true)) Broken("previous by time", back);
     }
     for (std::size_t i = 0; i < video.size() && i < 64; ++i) {
       // Damaged tables may hold any offset: a position not above 0 asks by time.
       const auto p = static_cast<std::int64_t>(video[i].offset & 0x3FFFFFFFFFFFFFFFull);
       if (!IsListed(video, keys, index.NextPosition(ch, video[i].time, p + 1), false)) Broken("next", p);
       const std::int64_t prev = index.PreviousPosition(ch, video[i].time, p);
-      if (prev == 0 || !IsListed(video, keys, prev, true)) Broken("previous", p);
+      if (!IsListed(video, keys, prev, true)) Broken("previous", p);
     }
   }
 }

@@ -62,14 +62,14 @@ void CheckAnswers(const FileIndex& index) {
         const std::int64_t byTime = index.NextPosition(ch, t, kNoPosition);
         if (byTime != kNoPosition && !IsEntry(v, byTime, true)) Broken("next by time is no key frame", byTime);
         const std::int64_t back = index.PreviousPosition(ch, t, kNoPosition);
-        if (back != kNoPosition && (back <= 0 || !IsEntry(v, back, true)))
+        if (back != kNoPosition && (back < 0 || !IsEntry(v, back, true)))
           Broken("previous by time is no key frame", back);
       }
       const std::int64_t next = index.NextPosition(ch, e.time, p + 1);
       if (next != kNoPosition && (next <= p || !IsEntry(v, next, false))) Broken("next position", next, p);
       if (p == 0) continue;  // position 0 asks by time, checked above
       const std::int64_t prev = index.PreviousPosition(ch, e.time, p);
-      if (prev != kNoPosition && (prev <= 0 || prev >= p || !IsEntry(v, prev, true)))
+      if (prev != kNoPosition && (prev < 0 || prev >= p || !IsEntry(v, prev, true)))
         Broken("previous position", prev, p);
     }
   }
