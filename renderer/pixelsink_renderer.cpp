@@ -4,6 +4,7 @@
 
 #include "common/playback_time_block.h"
 #include "platform/media_element.h"
+#include "renderer/frame_pacer.h"
 #include "renderer/pixelsink_window.h"
 #include "renderer/surface_presenter.h"
 
@@ -38,6 +39,12 @@ struct ElementRef {
 CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) {
   gst_video_info_init(&info_);
   window_ = std::make_unique<CPixelsinkWindow>(this);
+  CSurfacePresenter* presenter = window_->Created() ? &window_->Presenter() : nullptr;
+  pacer_ = std::make_shared<CFramePacer>([presenter] { return presenter && presenter->AwaitsPaint(); });
+  if (presenter) {
+    presenter->SetOnPainted([pacer = pacer_] { pacer->Painted(); });
+    window_->SetOnExposed([pacer = pacer_](bool exposed) { pacer->SetExposed(exposed); });
+  }
   auto ref = std::make_shared<ElementRef>(element);
   window_->SetOnClose([ref] {
     if (auto* e = static_cast<GstElement*>(g_weak_ref_get(&ref->ref))) {
@@ -192,7 +199,6 @@ HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
 void CPixelsinkRenderer::BeginStream() {
   std::lock_guard presented(presentedLock_);
   presentedPts_ = GST_CLOCK_TIME_NONE;
-  lastHold_ = std::chrono::milliseconds(0);
 }
 
 bool CPixelsinkRenderer::LastPresented(GstClockTime* pts, std::int32_t* seconds) {
