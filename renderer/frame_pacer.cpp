@@ -7,11 +7,11 @@
 namespace korvelle {
 namespace {
 
-// Playing, and not on the way out of it: the only state in which a frame waits for anything.
+// Playing, or on the way into it (a run's first frames are drawn while the sink commits its
+// asynchronous change), and not on the way out: the only states in which a frame waits.
 bool Playing(GstBaseSink* sink) {
   GST_OBJECT_LOCK(sink);
-  const bool playing =
-      GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
+  const bool playing = GST_STATE_TARGET(sink) == GST_STATE_PLAYING;
   GST_OBJECT_UNLOCK(sink);
   return playing;
 }
