@@ -48,6 +48,7 @@ void CFramePacer::Painted() {
 void CFramePacer::Unlock() {
   std::lock_guard lock(mutex_);
   unlocked_ = true;
+  if (waiting_) wokenByUnlock_ = true;
   WakeLocked(false);
 }
 
@@ -90,19 +91,22 @@ GstClockTime CFramePacer::ShownAt(GstClock* clock) {
   return drawnAt_;
 }
 
-bool CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at, bool forPaint) {
+CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at,
+                                            bool forPaint) {
   GstClockID id = gst_clock_new_single_shot_id(clock, at);
   std::unique_lock lock(mutex_);
   // Decided under the lock that a paint takes to wake the wait: a paint after this point
   // finds the wait and ends it.
   if (unlocked_ || (forPaint && (!exposed_ || !awaitsPaint_()))) {
+    const bool unlocked = unlocked_;
     lock.unlock();
     gst_clock_id_unref(id);
-    return true;
+    return unlocked ? WaitEnd::kUnlocked : WaitEnd::kDone;
   }
   waiting_ = id;
   waitingForPaint_ = forPaint;
   woken_ = false;
+  wokenByUnlock_ = false;
   lock.unlock();
   // The clock's own notification ends it at `at` (a condition variable, not a blocking
   // clock wait, so that a paint just before the wait began is not lost).
@@ -114,14 +118,17 @@ bool CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at,
   lock.lock();
   wake_.wait(lock, [&] { return woken_; });
   waiting_ = nullptr;
+  const bool unlocked = wokenByUnlock_;
   lock.unlock();
   gst_clock_id_unschedule(id);
   gst_clock_id_unref(id);
   GST_BASE_SINK_PREROLL_LOCK(sink);
-  return !sink->flushing;  // written under the preroll lock
+  if (sink->flushing) return WaitEnd::kFlushing;  // written under the preroll lock
+  return unlocked ? WaitEnd::kUnlocked : WaitEnd::kDone;
 }
 
-GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer) {
+GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, bool* draw) {
+  *draw = true;
   const bool first = runOpen_;
   runOpen_ = false;
   if (first) baseOpen_ = false;
@@ -140,7 +147,7 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer) {
   const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
   // The frame's due time on the clock, and the end of its time there.
   const GstClockTime due = base + running + std::max<GstClockTimeDiff>(offset, 0);
-  bool ok = true;
+  WaitEnd end = WaitEnd::kDone;
   if (first) {
     firstRunning_ = running;
     baseOpen_ = true;
@@ -153,27 +160,30 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer) {
       std::lock_guard lock(mutex_);
       drawnAt = drawnAt_;
     }
-    ok = WaitUntil(sink, clock,
-                   (GST_CLOCK_TIME_IS_VALID(drawnAt) ? drawnAt : gst_clock_get_time(clock)) +
-                       kPaintWait,
-                   true);
+    end = WaitUntil(sink, clock,
+                    (GST_CLOCK_TIME_IS_VALID(drawnAt) ? drawnAt : gst_clock_get_time(clock)) +
+                        kPaintWait,
+                    true);
     const GstClockTime shownAt = ShownAt(clock);
     const GstClockTimeDiff late =
         GST_CLOCK_TIME_IS_VALID(shownAt)
             ? GST_CLOCK_DIFF(base + firstRunning_ + std::max<GstClockTimeDiff>(offset, 0), shownAt)
             : 0;
-    if (ok && late > kLateBy && Playing(sink)) {
+    if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
       gst_base_sink_set_ts_offset(sink, offset + late);
-      ok = WaitUntil(sink, clock, due + late, false);
+      end = WaitUntil(sink, clock, due + late, false);
     }
   } else {
     const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer)
                                       ? std::min<GstClockTime>(GST_BUFFER_DURATION(buffer), kPaintWait)
                                       : kPaintWait;
-    ok = WaitUntil(sink, clock, due + duration, true);
+    end = WaitUntil(sink, clock, due + duration, true);
   }
   gst_object_unref(clock);
-  return ok ? GST_FLOW_OK : GST_FLOW_FLUSHING;
+  // A frame whose wait a flush, pause or stop ended is not drawn: the picture stays as the
+  // play left it.
+  *draw = end == WaitEnd::kDone;
+  return end == WaitEnd::kFlushing ? GST_FLOW_FLUSHING : GST_FLOW_OK;
 }
 
 }  // namespace korvelle

@@ -44,9 +44,9 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   void UnlockStop();
 
   // Streaming thread, in render after the base sink's wait for the frame's time, with the
-  // preroll lock held (released while waiting). GST_FLOW_OK: draw the frame now;
-  // GST_FLOW_FLUSHING: a flush came meanwhile, the frame is dropped.
-  GstFlowReturn BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer);
+  // preroll lock held (released while waiting). `draw`: whether to draw the frame now (not
+  // when an unlock ended its wait); GST_FLOW_FLUSHING when a flush came meanwhile.
+  GstFlowReturn BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, bool* draw);
 
   // How long a frame waits at most for the window to paint the one before.
   static constexpr GstClockTime kPaintWait = 250 * GST_MSECOND;
@@ -54,9 +54,10 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   static constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
 
  private:
+  enum class WaitEnd { kDone, kUnlocked, kFlushing };
   // Waits until `at` on `clock`, until a paint when `forPaint`, or until an unlock; releases
-  // the sink's preroll lock meanwhile. False when a flush came.
-  bool WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at, bool forPaint);
+  // the sink's preroll lock meanwhile.
+  WaitEnd WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at, bool forPaint);
   void WakeLocked(bool paintOnly);
   static gboolean OnTimeReached(GstClock* clock, GstClockTime time, GstClockID id,
                                 gpointer data);
@@ -71,6 +72,7 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   GstClockID waiting_ = nullptr;  // the wait under way, if any
   bool waitingForPaint_ = false;
   bool woken_ = false;
+  bool wokenByUnlock_ = false;
   std::condition_variable wake_;
   // The frame drawn last: the clock then, when it was drawn and first painted on it.
   GstClock* clock_ = nullptr;

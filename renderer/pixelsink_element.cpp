@@ -88,8 +88,9 @@ GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   korvelle::CPixelsinkRenderer* renderer = RendererOf(sink);
   // The base sink has waited for the frame's time; the rest of the timing rule is the pacer's.
-  const GstFlowReturn pace = renderer->Pacer().BeforeDrawing(GST_BASE_SINK(sink), buffer);
-  if (pace != GST_FLOW_OK) return pace;
+  bool draw = true;
+  const GstFlowReturn pace = renderer->Pacer().BeforeDrawing(GST_BASE_SINK(sink), buffer, &draw);
+  if (pace != GST_FLOW_OK || !draw) return pace;
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
   if (!renderer->TakePrerolled(buffer)) {
     renderer->DoRenderSample(buffer);
