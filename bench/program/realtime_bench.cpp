@@ -4,10 +4,13 @@
 // frames the picture moved on per wall second against the recorded rate (goal: at least 0.99
 // on a quiet machine, 0.98 beside `stress -c 4`), and how many distinct frames the sampling
 // saw. With --unmapped the program's windows are unmapped for the stretch (as on another
-// workspace) and mapped again to read where play got to.
+// workspace) and mapped again to read where play got to. With --starts N, after the stretch:
+// N times Stop, then Play, and how long the stopped frame stood after each Play.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" realtime_bench [seconds] [--unmapped]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" realtime_bench [seconds] [--unmapped] [--starts N]
 #include <QApplication>
+#include <algorithm>
+#include <vector>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -62,9 +65,12 @@ int Fail(const char* why) {
 int main(int argc, char** argv) {
   int seconds = 60;
   bool unmapped = false;
+  int starts = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unmapped") == 0) {
       unmapped = true;
+    } else if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc) {
+      starts = std::max(0, std::atoi(argv[++i]));
     } else {
       seconds = std::max(5, std::atoi(argv[i]));
     }
@@ -109,7 +115,9 @@ int main(int argc, char** argv) {
   if (!testing::PumpUntil([&] { return (shown = FrameOnScreen(view)).has_value(); }, 30000)) {
     return Fail("connecting shows no frame");
   }
-  display->Click(window->topLeft() + QPoint(921 + 47, 630 + 23));  // Play
+  const QPoint play = window->topLeft() + QPoint(921 + 47, 630 + 23);
+  const QPoint stopButton = window->topLeft() + QPoint(875 + 46, 677 + 20);
+  display->Click(play);
   // From the first frame after the second one shown, so that the start of play is left out.
   if (!testing::PumpUntil([&] {
         shown = FrameOnScreen(view);
@@ -147,6 +155,27 @@ int main(int argc, char** argv) {
   std::printf("%s: %lld frames in %.2f s of wall time: %.2f frames/s, %.3f of the recorded %d\n",
               unmapped ? "unmapped" : "on screen", last - first, elapsed, rate, rate / kFps, kFps);
   if (!unmapped) std::printf("distinct frames seen by sampling the screen: %lld\n", distinct);
+  // Play after Stop: how long the frame on screen stands after the click.
+  std::vector<double> stood;
+  for (int i = 0; i < starts; ++i) {
+    display->Click(stopButton);
+    testing::PumpUntil([] { return false; }, 500);
+    const std::optional<mg::FrameIdentity> stopped = FrameOnScreen(view);
+    QElapsedTimer start;
+    start.start();
+    display->Click(play);
+    testing::PumpUntil([&] {
+      shown = FrameOnScreen(view);
+      return shown && (!stopped || Index(*shown) != Index(*stopped));
+    }, 10000);
+    stood.push_back(start.elapsed() / 1000.0);
+    testing::PumpUntil([] { return false; }, 1000);
+  }
+  if (!stood.empty()) {
+    std::sort(stood.begin(), stood.end());
+    std::printf("Play after Stop, %zu starts: the stopped frame stood %.2f s (median), %.2f s "
+                "(longest)\n", stood.size(), stood[stood.size() / 2], stood.back());
+  }
   if (program.state() != QProcess::Running) return Fail("the program ended");
   return 0;
 }
