@@ -110,9 +110,9 @@ CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, 
   lock.unlock();
   // The clock's own notification ends it at `at` (a condition variable, not a blocking
   // clock wait, so that a paint just before the wait began is not lost).
-  gst_clock_id_wait_async(id, &CFramePacer::OnTimeReached,
-                          new std::weak_ptr<CFramePacer>(weak_from_this()),
-                          [](gpointer data) { delete static_cast<std::weak_ptr<CFramePacer>*>(data); });
+  gst_clock_id_wait_async(
+      id, &CFramePacer::OnTimeReached, new std::weak_ptr<CFramePacer>(weak_from_this()),
+      [](gpointer data) { delete static_cast<std::weak_ptr<CFramePacer>*>(data); });
   // As the base sink's own clock waits do: a state change or flush need not wait for us.
   GST_BASE_SINK_PREROLL_UNLOCK(sink);
   lock.lock();
@@ -132,6 +132,14 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
   const bool first = runOpen_;
   runOpen_ = false;
   if (first) baseOpen_ = false;
+  // Whether the frame drawn last opened an interval: the one before it stood more than twice
+  // as long as it did.
+  const GstClockTime duration =
+      GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : kPaintWait;
+  const bool opened = !first && lastOpened_;
+  const GstClockTime lastDuration = lastDuration_;
+  lastOpened_ = !first && GST_CLOCK_TIME_IS_VALID(lastDuration_) && lastDuration_ > 2 * duration;
+  lastDuration_ = duration;
   if (!gst_base_sink_get_sync(sink) || !GST_BUFFER_PTS_IS_VALID(buffer) || !Playing(sink)) {
     return GST_FLOW_OK;
   }
@@ -174,10 +182,16 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
       end = WaitUntil(sink, clock, due + late, false);
     }
   } else {
-    const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer)
-                                      ? std::min<GstClockTime>(GST_BUFFER_DURATION(buffer), kPaintWait)
-                                      : kPaintWait;
-    end = WaitUntil(sink, clock, due + duration, true);
+    // Never past the frame's own time: then the frame after it is due.
+    const GstClockTime bound = due + std::min<GstClockTime>(duration, kPaintWait);
+    end = WaitUntil(sink, clock, bound, true);
+    // A frame that opened an interval (the first after a pause in the recording) stands its
+    // time from its paint, as a run's first does, within the same bound.
+    const GstClockTime shownAt = end == WaitEnd::kDone && opened ? ShownAt(clock)
+                                                                  : GST_CLOCK_TIME_NONE;
+    if (GST_CLOCK_TIME_IS_VALID(shownAt) && shownAt + lastDuration > due) {
+      end = WaitUntil(sink, clock, std::min(shownAt + lastDuration, bound), false);
+    }
   }
   gst_object_unref(clock);
   // A frame whose wait a flush, pause or stop ended is not drawn: the picture stays as the

@@ -3,14 +3,18 @@
 // clock. A frame is due at its time stamp on the clock (the base sink waits for that); here
 // is what comes on top of it:
 // - A run's first frame stands its whole time on screen: once a run (after a stream start, a
-//   flush or a segment), its times are re-based to the moment its first frame was painted,
+//   flush or a segment), its times are re-based to the moment its first frame was painted
+//   (when that was more than kLateBy after its time; the wait for it is at most kPaintWait),
 //   so a run that started late (or whose first paint came late) is late as a whole, by that
 //   much, and keeps the clock's pace from there. Nothing else ever moves the times.
 // - A later frame whose predecessor the window has not painted yet waits for that paint, but
 //   never past its own time (when the frame after it is due, at most kPaintWait): a busy GUI
-//   thread shows frames late, by at most a frame, and moves none after them.
+//   thread shows frames late, by at most a frame, and moves none after them. Within the same
+//   bound, a frame that opened an interval (after a pause in the recording) stands its time
+//   from its paint, as a run's first does.
 // - Nothing waits for a paint while the window is not exposed (hidden, unmapped), nothing at
-//   all without a clock (sync off) or outside PLAYING, and a flush or a pause ends any wait.
+//   all without a clock (sync off) or outside PLAYING. A flush, pause or stop ends any wait,
+//   and the frame that waited is not drawn.
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
@@ -82,6 +86,8 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   bool runOpen_ = true;       // the next frame is a run's first
   bool baseOpen_ = false;     // the run's first frame is drawn; its base is still open
   GstClockTime firstRunning_ = 0;     // the running time of the run's first frame
+  GstClockTime lastDuration_ = GST_CLOCK_TIME_NONE;  // of the frame drawn last
+  bool lastOpened_ = false;  // that frame opened an interval
 };
 
 }  // namespace korvelle

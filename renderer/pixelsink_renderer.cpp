@@ -40,7 +40,8 @@ CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) 
   gst_video_info_init(&info_);
   window_ = std::make_unique<CPixelsinkWindow>(this);
   CSurfacePresenter* presenter = window_->Created() ? &window_->Presenter() : nullptr;
-  pacer_ = std::make_shared<CFramePacer>([presenter] { return presenter && presenter->AwaitsPaint(); });
+  pacer_ = std::make_shared<CFramePacer>(
+      [presenter] { return presenter && presenter->AwaitsPaint(); });
   if (presenter) {
     presenter->SetOnPainted([pacer = pacer_] { pacer->Painted(); });
     window_->SetOnExposed([pacer = pacer_](bool exposed) { pacer->SetExposed(exposed); });

@@ -45,7 +45,9 @@ std::optional<mg::FrameIdentity> FrameOnScreen(const QRect& view) {
 }
 
 // Frames from the recording's first.
-long long Index(const mg::FrameIdentity& f) { return (f.recordTime - kStart) * kFps + f.frameNumber; }
+long long Index(const mg::FrameIdentity& f) {
+  return (f.recordTime - kStart) * kFps + f.frameNumber;
+}
 
 // Runs xdotool with `arguments`; its output.
 QString XDoTool(const QStringList& arguments) {
@@ -104,9 +106,10 @@ int main(int argc, char** argv) {
   } stop{program};
 
   std::optional<QRect> window;
-  if (!testing::PumpUntil([&] { return (window = display->ShownWindowOf(program.processId(),
-                                                                         {1024, 768})).has_value(); },
-                          30000)) {
+  if (!testing::PumpUntil([&] {
+        window = display->ShownWindowOf(program.processId(), {1024, 768});
+        return window.has_value();
+      }, 30000)) {
     return Fail("no window");
   }
   const QRect view(window->topLeft() + QPoint(13, 38), QSize(802, 586));

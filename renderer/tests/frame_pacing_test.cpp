@@ -43,6 +43,7 @@ struct Frame {
   int number;
   GstClockTime handedOnAt = GST_CLOCK_TIME_NONE;
   bool opensRun = false;  // a new stream start and segment go first
+  GstClockTime duration = kFrame;
 };
 
 class FramePacing : public ::testing::Test {
@@ -92,6 +93,12 @@ class FramePacing : public ::testing::Test {
   // Plays `frames` from a streaming thread of the test's own; the first opens a run.
   void Play(std::vector<Frame> frames) {
     frames.front().opensRun = true;
+    // Each frame lasts until the next one's time (a pause in the recording where numbers skip).
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+      if (frames[i + 1].number > frames[i].number && !frames[i + 1].opensRun) {
+        frames[i].duration = (frames[i + 1].number - frames[i].number) * kFrame;
+      }
+    }
     // The sink's pad is active once this returns (the preroll is still to come).
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
     feed_ = std::thread([this, frames] {
@@ -105,7 +112,7 @@ class FramePacing : public ::testing::Test {
         const QImage image = testing::SolidFrame(64, 48, ColourOf(f.number));
         GstBuffer* buffer = gst_buffer_new_memdup(image.constBits(), image.sizeInBytes());
         GST_BUFFER_PTS(buffer) = f.number * kFrame;
-        GST_BUFFER_DURATION(buffer) = kFrame;
+        GST_BUFFER_DURATION(buffer) = f.duration;
         if (gst_pad_push(src_, buffer) != GST_FLOW_OK) return;
       }
     });
@@ -286,6 +293,26 @@ TEST_F(FramePacing, ABusyWindowDelaysAFrameByAtMostItsTime) {
   SetTime(7 * kFrame);
   ASSERT_TRUE(Becomes(7)) << "after the paint the frame due is drawn; drawn " << Drawn();
   DrawnAtTheirTimes(8, 9);
+}
+
+// The first frame after a pause in the recording (frames 4-9 missing: frame 3 stands 280 ms)
+// stands its time from its paint, though that came late; the frames after it keep their times.
+TEST_F(FramePacing, TheFirstFrameAfterAPauseStandsItsTimeFromItsPaint) {
+  std::vector<Frame> frames = Frames(4);
+  for (int n : {10, 11, 12, 13}) frames.push_back({n});
+  Play(frames);
+  ASSERT_NO_FATAL_FAILURE(Started());
+  DrawnAtTheirTimes(1, 3);
+  ASSERT_TRUE(Painted());
+  SetTime(10 * kFrame);
+  ASSERT_TRUE(BecomesUnpainted(10));
+  SetTime(10 * kFrame + 10 * kMs);
+  ASSERT_TRUE(Painted());
+  SetTime(11 * kFrame + 9 * kMs);
+  EXPECT_TRUE(Stays(10)) << "frame 10 stood less than its time on screen; drawn " << Drawn();
+  SetTime(11 * kFrame + 10 * kMs);
+  ASSERT_TRUE(Becomes(11));
+  DrawnAtTheirTimes(12, 13);
 }
 
 // Unmapped (as on another workspace), the window is not painted, and nothing waits for it:
