@@ -71,9 +71,10 @@ gboolean CFramePacer::OnTimeReached(GstClock*, GstClockTime, GstClockID id, gpoi
   return TRUE;
 }
 
-void CFramePacer::Drawn(GstElement* sink) {
+void CFramePacer::Drawn(GstElement* sink, bool shown) {
   GstClock* clock = gst_element_get_clock(sink);
   std::lock_guard lock(mutex_);
+  shown_ = shown;
   if (clock_) gst_object_unref(clock_);
   clock_ = clock;  // the reference taken above
   drawnAt_ = clock ? gst_clock_get_time(clock) : GST_CLOCK_TIME_NONE;
@@ -82,6 +83,7 @@ void CFramePacer::Drawn(GstElement* sink) {
 
 GstClockTime CFramePacer::ShownAt(GstClock* clock) {
   std::lock_guard lock(mutex_);
+  if (!shown_) return GST_CLOCK_TIME_NONE;  // nothing reached the screen to stand there
   // Painted: then. Drawn without a clock (a preroll before the clock ran): before its time.
   // Exposed and still unpainted after the longest wait: now. Else (painted before it could be
   // timed, or never to be): when drawn.
@@ -161,7 +163,8 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
     baseOpen_ = true;
   } else if (baseOpen_) {
     // The run's second frame: the run counts from the moment its first frame reached the
-    // screen, waiting for that (at most kPaintWait from its drawing).
+    // screen (waiting for that at most kFirstPaintWait from its drawing), and the first frame
+    // stands its time from then, at least kFirstStand.
     baseOpen_ = false;
     GstClockTime drawnAt = GST_CLOCK_TIME_NONE;
     {
@@ -170,15 +173,15 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
     }
     end = WaitUntil(sink, clock,
                     (GST_CLOCK_TIME_IS_VALID(drawnAt) ? drawnAt : gst_clock_get_time(clock)) +
-                        kPaintWait,
+                        kFirstPaintWait,
                     true);
     const GstClockTime shownAt = ShownAt(clock);
     const GstClockTimeDiff late =
         GST_CLOCK_TIME_IS_VALID(shownAt)
-            ? GST_CLOCK_DIFF(base + firstRunning_ + std::max<GstClockTimeDiff>(offset, 0), shownAt)
+            ? GST_CLOCK_DIFF(due, shownAt + std::max(lastDuration, kFirstStand))
             : 0;
     if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
-      gst_base_sink_set_ts_offset(sink, offset + late);
+      gst_base_sink_set_ts_offset(sink, std::max<GstClockTimeDiff>(offset, 0) + late);
       end = WaitUntil(sink, clock, due + late, false);
     }
   } else {

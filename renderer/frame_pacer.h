@@ -2,9 +2,10 @@
 // When the renderer's element draws each frame: the timing rule in one place, beside the
 // clock. A frame is due at its time stamp on the clock (the base sink waits for that); here
 // is what comes on top of it:
-// - A run's first frame stands its whole time on screen: once a run (after a stream start, a
-//   flush or a segment), its times are re-based to the moment its first frame was painted
-//   (when that was more than kLateBy after its time; the wait for it is at most kPaintWait),
+// - A run's first frame stands its whole time on screen (at least kFirstStand): once a run
+//   (after a stream start, a flush or a segment), its times are re-based to the moment its
+//   first frame was painted (when that moves them more than kLateBy; the wait for the paint
+//   is at most kFirstPaintWait),
 //   so a run that started late (or whose first paint came late) is late as a whole, by that
 //   much, and keeps the clock's pace from there. Nothing else ever moves the times.
 // - A later frame whose predecessor the window has not painted yet waits for that paint, but
@@ -39,8 +40,9 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   void BeginRun(GstBaseSink* sink);
   // GUI thread: whether the window can be painted (shown, and its top level exposed).
   void SetExposed(bool exposed);
-  // Streaming thread: a frame was drawn (at preroll too).
-  void Drawn(GstElement* sink);
+  // Streaming thread: a frame was drawn (at preroll too), `shown` when it was put on screen
+  // (not while ShowFrames is 0, as in a step's run up to its frame).
+  void Drawn(GstElement* sink, bool shown);
   // GUI thread: a paint showed every picture presented.
   void Painted();
   // The base sink's unlock and unlock_stop: a flush or state change ends waits meanwhile.
@@ -54,6 +56,11 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
 
   // How long a frame waits at most for the window to paint the one before.
   static constexpr GstClockTime kPaintWait = 250 * GST_MSECOND;
+  // A run's first frame: how long its paint is awaited at most, and how long it stands at
+  // least (a fast run's frames stand a tenth of a second or less: too short to be seen on a
+  // busy machine, and a recording's first frame must be).
+  static constexpr GstClockTime kFirstPaintWait = 1000 * GST_MSECOND;
+  static constexpr GstClockTime kFirstStand = 250 * GST_MSECOND;
   // A first paint later than this re-bases the run.
   static constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
 
@@ -82,6 +89,7 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   GstClock* clock_ = nullptr;
   GstClockTime drawnAt_ = GST_CLOCK_TIME_NONE;
   GstClockTime paintedAt_ = GST_CLOCK_TIME_NONE;
+  bool shown_ = false;
   // Streaming thread only.
   bool runOpen_ = true;       // the next frame is a run's first
   bool baseOpen_ = false;     // the run's first frame is drawn; its base is still open

@@ -80,8 +80,8 @@ gboolean PixelsinkQuery(GstBaseSink* sink, GstQuery* query) {
 
 GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
   // The first frame of a pause is drawn at once.
-  RendererOf(sink)->OnReceiveFirstSample(buffer);
-  RendererOf(sink)->Pacer().Drawn(GST_ELEMENT(sink));
+  const bool shown = RendererOf(sink)->OnReceiveFirstSample(buffer) == S_OK;
+  RendererOf(sink)->Pacer().Drawn(GST_ELEMENT(sink), shown);
   return GST_FLOW_OK;
 }
 
@@ -93,8 +93,8 @@ GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   if (pace != GST_FLOW_OK || !draw) return pace;
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
   if (!renderer->TakePrerolled(buffer)) {
-    renderer->DoRenderSample(buffer);
-    renderer->Pacer().Drawn(GST_ELEMENT(sink));
+    const bool shown = renderer->DoRenderSample(buffer) == S_OK;
+    renderer->Pacer().Drawn(GST_ELEMENT(sink), shown);
   }
   return GST_FLOW_OK;
 }

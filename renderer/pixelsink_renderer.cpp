@@ -172,13 +172,13 @@ HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
 
 HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
   std::lock_guard lock(lock_);
-  if (!hasInfo_) return S_OK;
+  if (!hasInfo_) return S_FALSE;
   // The image keeps the buffer mapped for as long as the presenter keeps the frame (until
   // the next one), so the picture is never copied out of it.
   auto* frame = new GstVideoFrame;
   if (!gst_video_frame_map(frame, &info_, buffer, GST_MAP_READ)) {
     delete frame;
-    return S_OK;
+    return S_FALSE;
   }
   const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
                      GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
@@ -194,7 +194,7 @@ HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
     presentedPts_ = GST_BUFFER_PTS(buffer);
     presentedSeconds_ = seconds;
   }
-  return S_OK;
+  return shown ? S_OK : S_FALSE;
 }
 
 void CPixelsinkRenderer::BeginStream() {

@@ -44,6 +44,7 @@ class CPixelsinkRenderer {
   HRESULT OnReceiveFirstSample(GstBuffer* buffer);
   // True when `buffer` is the one drawn at preroll (and forgets it): no need to draw it again.
   bool TakePrerolled(GstBuffer* buffer);
+  // S_OK when the frame was drawn; S_FALSE when nothing was (ShowFrames 0, no format).
   HRESULT DoRenderSample(GstBuffer* buffer);
   // A new stream (run) begins: nothing of it has been presented yet.
   void BeginStream();

@@ -240,8 +240,8 @@ TEST_F(FramePacing, FramesAtTheirTimesAndALateOneMovesNoneAfterIt) {
 }
 
 // A run whose frames come after its clock started (a new stream 400 ms into the clock): its
-// first frame is drawn at once and stands its time from its paint, a late paint included,
-// and the run keeps the clock's pace from there.
+// first frame is drawn at once and stands from its paint (a late paint included) its time, at
+// least a quarter second, and the run keeps the clock's pace from there.
 struct LateRunCase {
   const char* name;
   GstClockTime paintedAfter;  // the first frame's paint, after the run's start
@@ -267,7 +267,8 @@ TEST_P(LateRun, ItsFirstFrameStandsItsTimeFromItsPaint) {
   ASSERT_TRUE(BecomesUnpainted(0));  // the new run's first frame, due long ago
   SetTime(paintedAt);
   ASSERT_TRUE(Painted());
-  DrawnAtTheirTimes(1, 3, paintedAt);
+  // It stands at least a quarter second; the run goes on from there.
+  DrawnAtTheirTimes(1, 3, paintedAt + 250 * kMs - kFrame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paints, LateRun,
