@@ -1,16 +1,12 @@
 #include "renderer/pixelsink_element.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include <gst/video/gstvideosink.h>
 #include <gst/video/video.h>
 
 #include "common/presented_frame_query.h"
 #include "platform/media_element.h"
+#include "renderer/frame_pacer.h"
 #include "renderer/pixelsink_renderer.h"
-#include "renderer/pixelsink_window.h"
-#include "renderer/surface_presenter.h"
 
 // The GObject side of the element; the logic lives in CPixelsinkRenderer.
 struct GstPixelsink {
@@ -43,10 +39,16 @@ korvelle::CPixelsinkRenderer* RendererOf(gpointer object) {
 void OnPadUnlinked(GstPad*, GstPad*, gpointer element) { RendererOf(element)->BreakConnect(); }
 
 gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
-  if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
-    RendererOf(sink)->BeginStream();
-    // A new run keeps to its own times again.
-    gst_base_sink_set_ts_offset(sink, 0);
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_STREAM_START:
+      RendererOf(sink)->BeginStream();
+      [[fallthrough]];
+    case GST_EVENT_FLUSH_STOP:
+    case GST_EVENT_SEGMENT:
+      RendererOf(sink)->Pacer().BeginRun(sink);
+      break;
+    default:
+      break;
   }
   if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
     return GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->event(sink, event);
@@ -78,67 +80,33 @@ gboolean PixelsinkQuery(GstBaseSink* sink, GstQuery* query) {
 
 GstFlowReturn PixelsinkPreroll(GstBaseSink* sink, GstBuffer* buffer) {
   // The first frame of a pause is drawn at once.
-  RendererOf(sink)->OnReceiveFirstSample(buffer);
+  const bool shown = RendererOf(sink)->OnReceiveFirstSample(buffer) == S_OK;
+  RendererOf(sink)->Pacer().Drawn(GST_ELEMENT(sink), shown);
   return GST_FLOW_OK;
-}
-
-// Beyond this a frame drawn late counts as late.
-constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
-
-// A frame drawn late (or after waiting for the paint of the one before) pushes the frames after
-// it back by as much, so that it stands its own time: the frames due meanwhile would otherwise
-// follow it at once, and a frame on screen for a millisecond is not seen (a run's first frame,
-// a recording's, after a slow start). Every frame is drawn, none is dropped for lateness; a
-// busy machine slows play down instead.
-void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
-  if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_STATE(sink) != GST_STATE_PLAYING) return;
-  GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
-  if (!clock) return;
-  const GstClockTime now = gst_clock_get_time(clock);
-  gst_object_unref(clock);
-  const GstClockTime running =
-      gst_segment_to_running_time(&sink->segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-  if (!GST_CLOCK_TIME_IS_VALID(running)) return;
-  const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
-  const GstClockTimeDiff late = GST_CLOCK_DIFF(
-      static_cast<GstClockTime>(static_cast<GstClockTimeDiff>(running) + offset),
-      now - gst_element_get_base_time(GST_ELEMENT(sink)));
-  if (late > kLateBy) gst_base_sink_set_ts_offset(sink, offset + late);
-}
-
-// How long a frame waits for the window to paint the one before it, and for that one to
-// stand on screen for its time; a busy GUI thread delays play by at most twice this a frame.
-constexpr std::chrono::milliseconds kPaintWait{250};
-
-// The time the frame drawn last is to stand (its duration, at most kPaintWait).
-std::chrono::milliseconds HoldOf(GstBuffer* buffer) {
-  if (!GST_BUFFER_DURATION_IS_VALID(buffer)) return std::chrono::milliseconds(0);
-  return std::min(kPaintWait,
-                  std::chrono::milliseconds(GST_BUFFER_DURATION(buffer) / GST_MSECOND));
 }
 
 GstFlowReturn PixelsinkShowFrame(GstVideoSink* sink, GstBuffer* buffer) {
   korvelle::CPixelsinkRenderer* renderer = RendererOf(sink);
-  // The frame before this one (or the one drawn at preroll) reaches the screen and stands
-  // there first.
-  if (renderer->Window().Created()) {
-    renderer->Window().Presenter().WaitUntilPainted(kPaintWait, renderer->LastHold());
-  }
+  // The base sink has waited for the frame's time; the rest of the timing rule is the pacer's.
+  bool draw = true;
+  const GstFlowReturn pace = renderer->Pacer().BeforeDrawing(GST_BASE_SINK(sink), buffer, &draw);
+  if (pace != GST_FLOW_OK || !draw) return pace;
   // The frame drawn at preroll comes again when the run starts playing: it is on screen.
-  if (!renderer->TakePrerolled(buffer)) renderer->DoRenderSample(buffer);
-  renderer->SetLastHold(HoldOf(buffer));
-  KeepTheFrameItsTime(GST_BASE_SINK(sink), buffer);
+  if (!renderer->TakePrerolled(buffer)) {
+    const bool shown = renderer->DoRenderSample(buffer) == S_OK;
+    renderer->Pacer().Drawn(GST_ELEMENT(sink), shown);
+  }
   return GST_FLOW_OK;
 }
 
-// A flush or a stop must not wait for a paint.
+// A flush or a state change must not wait for a paint or a frame's time.
 gboolean PixelsinkUnlock(GstBaseSink* sink) {
-  if (RendererOf(sink)->Window().Created()) RendererOf(sink)->Window().Presenter().CancelWaits(true);
+  RendererOf(sink)->Pacer().Unlock();
   return TRUE;
 }
 
 gboolean PixelsinkUnlockStop(GstBaseSink* sink) {
-  if (RendererOf(sink)->Window().Created()) RendererOf(sink)->Window().Presenter().CancelWaits(false);
+  RendererOf(sink)->Pacer().UnlockStop();
   return TRUE;
 }
 

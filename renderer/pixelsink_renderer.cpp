@@ -4,6 +4,7 @@
 
 #include "common/playback_time_block.h"
 #include "platform/media_element.h"
+#include "renderer/frame_pacer.h"
 #include "renderer/pixelsink_window.h"
 #include "renderer/surface_presenter.h"
 
@@ -38,6 +39,13 @@ struct ElementRef {
 CPixelsinkRenderer::CPixelsinkRenderer(GstElement* element) : element_(element) {
   gst_video_info_init(&info_);
   window_ = std::make_unique<CPixelsinkWindow>(this);
+  CSurfacePresenter* presenter = window_->Created() ? &window_->Presenter() : nullptr;
+  pacer_ = std::make_shared<CFramePacer>(
+      [presenter] { return presenter && presenter->AwaitsPaint(); });
+  if (presenter) {
+    presenter->SetOnPainted([pacer = pacer_] { pacer->Painted(); });
+    window_->SetOnExposed([pacer = pacer_](bool exposed) { pacer->SetExposed(exposed); });
+  }
   auto ref = std::make_shared<ElementRef>(element);
   window_->SetOnClose([ref] {
     if (auto* e = static_cast<GstElement*>(g_weak_ref_get(&ref->ref))) {
@@ -164,13 +172,13 @@ HRESULT CPixelsinkRenderer::OnReceiveFirstSample(GstBuffer* buffer) {
 
 HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
   std::lock_guard lock(lock_);
-  if (!hasInfo_) return S_OK;
+  if (!hasInfo_) return S_FALSE;
   // The image keeps the buffer mapped for as long as the presenter keeps the frame (until
   // the next one), so the picture is never copied out of it.
   auto* frame = new GstVideoFrame;
   if (!gst_video_frame_map(frame, &info_, buffer, GST_MAP_READ)) {
     delete frame;
-    return S_OK;
+    return S_FALSE;
   }
   const QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
                      GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
@@ -186,13 +194,12 @@ HRESULT CPixelsinkRenderer::DoRenderSample(GstBuffer* buffer) {
     presentedPts_ = GST_BUFFER_PTS(buffer);
     presentedSeconds_ = seconds;
   }
-  return S_OK;
+  return shown ? S_OK : S_FALSE;
 }
 
 void CPixelsinkRenderer::BeginStream() {
   std::lock_guard presented(presentedLock_);
   presentedPts_ = GST_CLOCK_TIME_NONE;
-  lastHold_ = std::chrono::milliseconds(0);
 }
 
 bool CPixelsinkRenderer::LastPresented(GstClockTime* pts, std::int32_t* seconds) {

@@ -7,7 +7,6 @@
 #include <gst/video/video.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 namespace korvelle {
 
+class CFramePacer;
 class CPixelsinkWindow;
 
 class CPixelsinkRenderer {
@@ -44,17 +44,13 @@ class CPixelsinkRenderer {
   HRESULT OnReceiveFirstSample(GstBuffer* buffer);
   // True when `buffer` is the one drawn at preroll (and forgets it): no need to draw it again.
   bool TakePrerolled(GstBuffer* buffer);
+  // S_OK when the frame was drawn; S_FALSE when nothing was (ShowFrames 0, no format).
   HRESULT DoRenderSample(GstBuffer* buffer);
   // A new stream (run) begins: nothing of it has been presented yet.
   void BeginStream();
   // The sample presented last in this stream (its time stamp) and the recording second it
   // was shown with; false when none.
   bool LastPresented(GstClockTime* pts, std::int32_t* seconds);
-
-  // How long the frame drawn last is to stand on screen before the next replaces it
-  // (streaming thread only; a new stream starts with none).
-  std::chrono::milliseconds LastHold() const { return lastHold_; }
-  void SetLastHold(std::chrono::milliseconds hold) { lastHold_ = hold; }
 
   // IPixelsinkControl.
   HRESULT SetOverlayChannel(int channel);
@@ -66,6 +62,8 @@ class CPixelsinkRenderer {
   HRESULT GetPresentedTime(std::int32_t* seconds);
 
   CPixelsinkWindow& Window() { return *window_; }
+  // When each frame is drawn (the element's timing rule); told of the window's paints.
+  CFramePacer& Pacer() { return *pacer_; }
   bool IsConnected() const;
   void GetVideoSize(int* width, int* height) const;
 
@@ -77,13 +75,13 @@ class CPixelsinkRenderer {
   bool connectionComplete_ = false;  // since the input was last linked
   std::atomic<int> videoWidth_{0};
   std::atomic<int> videoHeight_{0};
+  std::shared_ptr<CFramePacer> pacer_;  // shared with the window's paint and exposure calls
   std::unique_ptr<CPixelsinkWindow> window_;
   std::mutex prerolledLock_;
   GstBuffer* prerolled_ = nullptr;  // a reference, so no other buffer can take its address
   std::mutex presentedLock_;
   GstClockTime presentedPts_ = GST_CLOCK_TIME_NONE;
   std::int32_t presentedSeconds_ = 0;
-  std::chrono::milliseconds lastHold_{0};
 };
 
 }  // namespace korvelle

@@ -25,9 +25,48 @@ void CPixelsinkVideoWidget::paintEvent(QPaintEvent* event) {
   presenter_->Paint(painter, event->rect());
 }
 
+void CPixelsinkVideoWidget::SetOnExposed(std::function<void(bool)> onExposed) {
+  onExposed_ = std::move(onExposed);
+  if (onExposed_) onExposed_(exposed_);
+}
+
 // The renderer waits for a paint only while one can come.
-void CPixelsinkVideoWidget::showEvent(QShowEvent*) { presenter_->SetShown(true); }
-void CPixelsinkVideoWidget::hideEvent(QHideEvent*) { presenter_->SetShown(false); }
+void CPixelsinkVideoWidget::showEvent(QShowEvent*) {
+  WatchTopLevel();
+  ReportExposed(topLevel_ && topLevel_->isExposed());
+}
+
+void CPixelsinkVideoWidget::hideEvent(QHideEvent*) { ReportExposed(false); }
+
+bool CPixelsinkVideoWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && isVisible()) {
+    WatchTopLevel();
+    ReportExposed(topLevel_ && topLevel_->isExposed());
+  }
+  return QWidget::event(event);
+}
+
+bool CPixelsinkVideoWidget::eventFilter(QObject* watched, QEvent* event) {
+  // The window's exposed state is up to date when its expose event is delivered.
+  if (watched == topLevel_ && event->type() == QEvent::Expose) {
+    ReportExposed(isVisible() && topLevel_->isExposed());
+  }
+  return false;
+}
+
+void CPixelsinkVideoWidget::WatchTopLevel() {
+  QWindow* topLevel = window()->windowHandle();
+  if (topLevel == topLevel_) return;
+  if (topLevel_) topLevel_->removeEventFilter(this);
+  topLevel_ = topLevel;
+  if (topLevel_) topLevel_->installEventFilter(this);
+}
+
+void CPixelsinkVideoWidget::ReportExposed(bool exposed) {
+  if (exposed == exposed_) return;
+  exposed_ = exposed;
+  if (onExposed_) onExposed_(exposed);
+}
 
 void CPixelsinkVideoWidget::closeEvent(QCloseEvent* event) {
   if (onClose_) onClose_();

@@ -6,6 +6,7 @@
 // and keys are posted to the message drain, or dropped without one. Nothing propagates on
 // through Qt to the parent.
 #include <QPointer>
+#include <QWindow>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,12 +25,17 @@ class CPixelsinkVideoWidget final : public QWidget {
   QWidget* MessageDrain() const { return drain_; }
   // Runs when the window is closed (the renderer reports the user's abort).
   void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+  // Runs whenever the widget comes to be paintable or stops being so: shown, with its top-level
+  // window exposed (an unmapped window, as on another workspace, is not).
+  void SetOnExposed(std::function<void(bool)> onExposed);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -41,11 +47,17 @@ class CPixelsinkVideoWidget final : public QWidget {
  private:
   void RouteMouse(QMouseEvent* event);
   void PostToDrain(QEvent* event);
+  // Follows the expose events of the top-level window the widget lies in now.
+  void WatchTopLevel();
+  void ReportExposed(bool exposed);
 
   std::shared_ptr<CSurfacePresenter> presenter_;
   QPointer<QWidget> owner_;
   QPointer<QWidget> drain_;
   std::function<void()> onClose_;
+  std::function<void(bool)> onExposed_;
+  QPointer<QWindow> topLevel_;
+  bool exposed_ = false;
 };
 
 }  // namespace korvelle

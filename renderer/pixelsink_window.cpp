@@ -47,6 +47,10 @@ void CPixelsinkWindow::SetOnClose(std::function<void()> onClose) {
   if (widget_) widget_->SetOnClose(std::move(onClose));
 }
 
+void CPixelsinkWindow::SetOnExposed(std::function<void(bool)> onExposed) {
+  if (widget_) widget_->SetOnExposed(std::move(onExposed));
+}
+
 void CPixelsinkWindow::OnGui(std::function<void(CPixelsinkVideoWidget*)> fn) {
   if (!created_) return;
   QPointer<CPixelsinkVideoWidget> widget = widget_;

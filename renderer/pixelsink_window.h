@@ -37,6 +37,8 @@ class CPixelsinkWindow {
   // GUI thread.
   CPixelsinkVideoWidget* Widget() const;
   void SetOnClose(std::function<void()> onClose);
+  // Told (GUI thread) whenever the window comes to be paintable or stops being so.
+  void SetOnExposed(std::function<void(bool)> onExposed);
 
   // Video rectangles.
   HRESULT IsDefaultTargetRect();

@@ -337,45 +337,32 @@ void CSurfacePresenter::DrawStretched(QPainter& painter, const QImage& frame, co
 
 void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
   Picture shown;
+  bool fresh = false;
+  std::function<void()> onPainted;
   {
     std::lock_guard lock(mutex_);
     if (ready_) {
       PresentLocked();
       shown = screen_;
     }
-    if (painted_ < presented_) paintedAt_ = std::chrono::steady_clock::now();
+    fresh = painted_ < presented_;
     painted_ = presented_;
+    onPainted = onPainted_;
   }
-  paintedChanged_.notify_all();
+  if (fresh && onPainted) onPainted();
   // Drawn outside the lock: the picture shares its images, and the streaming thread never
   // writes into an image a picture still holds (writing copies it).
   DrawPicture(painter, shown, area);
 }
 
-void CSurfacePresenter::WaitUntilPainted(std::chrono::milliseconds bound,
-                                         std::chrono::milliseconds hold) {
-  std::unique_lock lock(mutex_);
-  const bool painted = paintedChanged_.wait_for(lock, bound, [&] {
-    return !shown_ || waitsCancelled_ || painted_ >= presented_;
-  });
-  if (!painted || !shown_ || waitsCancelled_) return;
-  paintedChanged_.wait_until(lock, paintedAt_ + hold, [&] { return !shown_ || waitsCancelled_; });
+bool CSurfacePresenter::AwaitsPaint() const {
+  std::lock_guard lock(mutex_);
+  return painted_ < presented_;
 }
 
-void CSurfacePresenter::SetShown(bool shown) {
-  {
-    std::lock_guard lock(mutex_);
-    shown_ = shown;
-  }
-  paintedChanged_.notify_all();
-}
-
-void CSurfacePresenter::CancelWaits(bool cancel) {
-  {
-    std::lock_guard lock(mutex_);
-    waitsCancelled_ = cancel;
-  }
-  paintedChanged_.notify_all();
+void CSurfacePresenter::SetOnPainted(std::function<void()> onPainted) {
+  std::lock_guard lock(mutex_);
+  onPainted_ = std::move(onPainted);
 }
 
 HRESULT CSurfacePresenter::SetSourceRect(const RECT* rect) {

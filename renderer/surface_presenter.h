@@ -14,11 +14,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -80,16 +79,11 @@ class CSurfacePresenter {
   // the window's origin, black beyond it.
   void Paint(QPainter& painter, const QRect& area);
 
-  // Streaming thread, before the next frame: waits (at most `bound`) until the window has
-  // painted the picture presented last, and then until it has been on screen for `hold`, so
-  // that no frame is replaced before it reached the screen and stood there. At once while the
-  // window is not shown, and while waits are cancelled.
-  void WaitUntilPainted(std::chrono::milliseconds bound, std::chrono::milliseconds hold);
-  // The window shows or hides (GUI thread).
-  void SetShown(bool shown);
-  // Ends a wait at once and lets none begin until called again with false (the renderer's
-  // unlock while it flushes or stops).
-  void CancelWaits(bool cancel);
+  // Whether a picture presented has not been painted yet (any thread).
+  bool AwaitsPaint() const;
+  // Runs (on the GUI thread, outside the lock) after each paint that showed every picture
+  // presented until then.
+  void SetOnPainted(std::function<void()> onPainted);
 
   // The caption for a channel and a broken-down time.
   static std::string FormatCaption(int channel, const std::tm& time);
@@ -137,10 +131,7 @@ class CSurfacePresenter {
   // Pictures presented, and how many of them the window had when it last painted.
   std::uint64_t presented_ = 0;
   std::uint64_t painted_ = 0;
-  std::chrono::steady_clock::time_point paintedAt_;  // when the last picture was first painted
-  bool shown_ = false;
-  bool waitsCancelled_ = false;
-  std::condition_variable paintedChanged_;
+  std::function<void()> onPainted_;
   RECT source_;
   RECT target_;
   bool ready_ = false;

@@ -4,6 +4,7 @@
 // in the same run. Prints the times and their ratios.
 //   pixelsink_bench [frames]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -201,11 +202,14 @@ void PlaybackShare() {
   const std::string head = "filesrc location=" + file +
                            " ! avidemux ! avdec_mpeg4 max-threads=1 ! ";
   int paints = 0;
-  double gui = 0;
+  double gui = 0, wall = 0;
   auto cpuOf = [&](const std::string& tail) {
     g_paints.paints = 0;
     const double start = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
     const bool ok = RunPipeline(head + tail);
+    wall = timer.elapsed() / 1000.0;
     paints = g_paints.paints;
     gui = g_guiSeconds;
     return ok ? CpuSeconds() - start : -1.0;
@@ -214,6 +218,7 @@ void PlaybackShare() {
   const double converted = cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false");
   const double viewer = cpuOf("videoconvert ! video/x-raw,format=BGRx ! pixelsink name=view sync=false");
   const int paintsFast = paints;
+  const double wallFast = wall;
   // In real time too: every frame is then painted, as a user watching sees it.
   const double convertedLive =
       cpuOf("videoconvert ! video/x-raw,format=BGRx ! fakesink sync=true");
@@ -229,6 +234,8 @@ void PlaybackShare() {
   std::printf("  decode + convert to BGRx:     %.3f s\n", converted);
   std::printf("  viewer (decode + renderer):   %.3f s = %.1f %% of one core, %d of 150 frames "
               "painted\n", viewer, 100.0 * viewer / seconds, paintsFast);
+  // Without a clock nothing may hold a frame: far less wall time than the stream's length.
+  std::printf("  viewer's wall time unpaced:   %.3f s\n", wallFast);
   std::printf("  ratio viewer / decode+convert: %.2f (against decode alone %.2f)\n",
               viewer / converted, viewer / decode);
   if (convertedLive > 0 && viewerLive > 0) {

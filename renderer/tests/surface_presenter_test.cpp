@@ -5,9 +5,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <chrono>
-#include <functional>
-#include <future>
 
 #include "renderer/tests/renderer_test_support.h"
 
@@ -252,53 +249,38 @@ TEST_F(PresenterTest, RefreshWithANewIconOrCaptionEqualsAWholeComposition) {
   }
 }
 
-// A paint of part of the window (an expose, a partly covered window) draws exactly that part
-// as a whole paint draws it, the stretched frame's edges included, and nothing else: written
-// straight into the image painted, or in bands drawn through a painter that clips.
-// The next frame waits until the window has painted the picture presented last: a paint ends
-// the wait, and nothing waits while the window is hidden or the renderer flushes.
-TEST_F(PresenterTest, TheNextFrameWaitsForThePaintOfTheLastPicture) {
-  using namespace std::chrono_literals;
+// A presented picture awaits its paint; the paint that shows it tells so, once, and a picture
+// not composed (ShowFrames 0) awaits nothing.
+TEST_F(PresenterTest, APaintTellsThatThePicturesPresentedAreOnScreen) {
   const QImage frame = SolidFrame(720, 480, Qt::green);
-  auto waitFromAnotherThread = [&] {
-    return std::async(std::launch::async, [&] { presenter.WaitUntilPainted(60s, 0ms); });
-  };
+  int told = 0;
+  presenter.SetOnPainted([&] { ++told; });
   auto paint = [&] {
     QImage painted(802, 586, QImage::Format_RGB32);
     QPainter p(&painted);
     presenter.Paint(p, painted.rect());
   };
-  presenter.SetShown(true);
+  EXPECT_FALSE(presenter.AwaitsPaint());
   presenter.DrawFrame(&frame);
   presenter.Present();
-  std::future<void> waiting = waitFromAnotherThread();
-  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "the picture was not painted";
+  presenter.DrawFrame(&frame);
+  presenter.Present();
+  EXPECT_TRUE(presenter.AwaitsPaint());
   paint();
-  EXPECT_EQ(waiting.wait_for(30s), std::future_status::ready);
-  // Painted already: no wait.
-  EXPECT_EQ(waitFromAnotherThread().wait_for(30s), std::future_status::ready);
-
-  struct Case {
-    const char* name;
-    std::function<void()> release;
-  };
-  const Case cases[] = {{"hidden", [&] { presenter.SetShown(false); }},
-                        {"flushing", [&] { presenter.CancelWaits(true); }}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    presenter.SetShown(true);
-    presenter.CancelWaits(false);
-    presenter.DrawFrame(&frame);
-    presenter.Present();
-    std::future<void> w = waitFromAnotherThread();
-    EXPECT_EQ(w.wait_for(100ms), std::future_status::timeout);
-    c.release();
-    EXPECT_EQ(w.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(waitFromAnotherThread().wait_for(30s), std::future_status::ready);
-    paint();
-  }
+  EXPECT_FALSE(presenter.AwaitsPaint());
+  EXPECT_EQ(told, 1);
+  paint();
+  EXPECT_EQ(told, 1) << "a repaint of the same picture";
+  WriteField(Block().ShowFrames, 0);
+  presenter.DrawFrame(&frame);
+  presenter.Present();
+  EXPECT_FALSE(presenter.AwaitsPaint());
+  WriteField(Block().ShowFrames, 1);
 }
 
+// A paint of part of the window (an expose, a partly covered window) draws exactly that part
+// as a whole paint draws it, the stretched frame's edges included, and nothing else: written
+// straight into the image painted, or in bands drawn through a painter that clips.
 TEST_F(PresenterTest, APartialPaintDrawsItsAreaAsTheWholePaintDoes) {
   QImage frame(720, 480, QImage::Format_RGB32);
   for (int y = 0; y < frame.height(); ++y) {
