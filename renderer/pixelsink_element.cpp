@@ -16,6 +16,8 @@
 struct GstPixelsink {
   GstVideoSink parent;
   korvelle::CPixelsinkRenderer* renderer;
+  // The base time the sink had when the current run's stream began: the run before's.
+  GstClockTime baseAtStreamStart;
 };
 
 struct GstPixelsinkClass {
@@ -47,6 +49,7 @@ gboolean PixelsinkEvent(GstBaseSink* sink, GstEvent* event) {
     RendererOf(sink)->BeginStream();
     // A new run keeps to its own times again.
     gst_base_sink_set_ts_offset(sink, 0);
+    GST_PIXELSINK(sink)->baseAtStreamStart = gst_element_get_base_time(GST_ELEMENT(sink));
   }
   if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) {
     return GST_BASE_SINK_CLASS(gst_pixelsink_parent_class)->event(sink, event);
@@ -92,6 +95,12 @@ constexpr GstClockTimeDiff kLateBy = 20 * GST_MSECOND;
 // busy machine slows play down instead.
 void KeepTheFrameItsTime(GstBaseSink* sink, GstBuffer* buffer) {
   if (!GST_BUFFER_PTS_IS_VALID(buffer) || GST_STATE(sink) != GST_STATE_PLAYING) return;
+  // The sink plays the frame it prerolled before the pipeline hands it the run's base time:
+  // measured against the run before's, that frame would count late by all of that run and
+  // the time stopped since, and every later frame of the run would wait as long.
+  if (gst_element_get_base_time(GST_ELEMENT(sink)) == GST_PIXELSINK(sink)->baseAtStreamStart) {
+    return;
+  }
   GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
   if (!clock) return;
   const GstClockTime now = gst_clock_get_time(clock);
@@ -184,6 +193,7 @@ static void gst_pixelsink_init(GstPixelsink* self) {
   // Every due frame is drawn: a step run's one frame must never be dropped as late.
   gst_base_sink_set_max_lateness(base, -1);
   gst_base_sink_set_qos_enabled(base, FALSE);
+  self->baseAtStreamStart = GST_CLOCK_TIME_NONE;
   self->renderer = new korvelle::CPixelsinkRenderer(GST_ELEMENT(self));
   g_signal_connect(GST_BASE_SINK_PAD(base), "unlinked", G_CALLBACK(OnPadUnlinked), self);
 }
