@@ -1,7 +1,9 @@
 // The program as a user drives it, with pointer input, read back from the X screen: after a
-// Stop seconds into play, each step forward shows the frame after the one on screen.
+// Stop seconds into play, each step forward shows the frame after the one on screen; a Stop in
+// the pause before a gap keeps the picture as it was.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -191,6 +193,38 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"Short3_5s", mg::Layout::Short, 3500},
                       StepCase{"Short5_5s", mg::Layout::Short, 5500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stopped while the last frame before a gap inside the file stands (the gap's pause under
+// way), the picture stays: the frame after the gap never shows.
+TEST(StopInAGap, ThePictureStaysAsItWas) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    SCOPED_TRACE(layout == mg::Layout::Long ? "long layout" : "short layout");
+    std::string error;
+    ProgramAtTheFirstFrame program(layout, {{4, 4}}, &error);
+    ASSERT_EQ(error, "");
+    const mg::FrameIdentity beforeGap{0, kStart + 3, kFps - 1};
+    program.Click(app::kCmdPlay);
+    std::optional<mg::FrameIdentity> shown;
+    ASSERT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) >= Count(beforeGap);
+    }, 20000)) << "play shows " << Describe(shown);
+    ASSERT_TRUE(shown == beforeGap) << Describe(shown);
+    QTest::qWait(1000);
+    program.Click(app::kCmdStop);
+
+    // The frame after the gap was due two seconds on.
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 4000) {
+      shown = program.Shown();
+      ASSERT_TRUE(shown == beforeGap)
+          << Describe(shown) << " on the screen " << watch.elapsed() << " ms after the Stop";
+      QTest::qWait(50);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace korvelle
