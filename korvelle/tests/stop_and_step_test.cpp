@@ -57,14 +57,15 @@ std::string Describe(const std::optional<mg::FrameIdentity>& f) {
 // frame on the screen.
 class ProgramAtTheFirstFrame {
  public:
-  // Empty `error` when it is there.
+  // `error` stays empty when the first frame shows.
   ProgramAtTheFirstFrame(mg::Layout layout, std::vector<mg::Gap> gaps, std::string* error) {
     display_ = testing::XDisplayDriver::Connect();
     if (!display_) {
       *error = "no X display with XTEST";
       return;
     }
-    const std::string medium = testing::TempDir() + (layout == mg::Layout::Long ? "/long" : "/short");
+    const std::string medium =
+        testing::TempDir() + (layout == mg::Layout::Long ? "/long" : "/short");
     mg::ChannelSpec c;
     c.channel = 0;
     c.fps = kFps;
@@ -79,9 +80,10 @@ class ProgramAtTheFirstFrame {
       return;
     }
     std::optional<QRect> window;
-    if (!testing::PumpUntil([&] {
-          return !Running() || (window = display_->ShownWindowOf(program_.processId(), {1024, 768}));
-        }, 30000) || !window) {
+    const auto shownWindow = [&] {
+      return !Running() || (window = display_->ShownWindowOf(program_.processId(), {1024, 768}));
+    };
+    if (!testing::PumpUntil(shownWindow, 30000) || !window) {
       *error = "no window";
       return;
     }
@@ -94,6 +96,8 @@ class ProgramAtTheFirstFrame {
           return !Running() || (shown && Count(*shown) == 0);
         }, 20000)) {
       *error = "after connecting the screen shows " + Describe(shown);
+    } else if (!Running()) {
+      *error = "the program ended after connecting";
     }
   }
 
