@@ -29,6 +29,7 @@ void CFramePacer::BeginRun(GstBaseSink* sink) {
   gst_base_sink_set_ts_offset(sink, 0);
   runOpen_ = true;
   baseOpen_ = false;
+  runBase_ = gst_element_get_base_time(GST_ELEMENT(sink));
 }
 
 void CFramePacer::SetExposed(bool exposed) {
@@ -161,6 +162,11 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
   if (first) {
     firstRunning_ = running;
     baseOpen_ = true;
+  } else if (baseOpen_ && base == runBase_) {
+    // The pipeline has not handed this run its base time yet: a run after a stop plays its
+    // prerolled frame first. Measured against the run before's base, the run would count late
+    // by all of that run and the time stopped since, and wait as long (a step never showed).
+    baseOpen_ = false;
   } else if (baseOpen_) {
     // The run's second frame: the run counts from the moment its first frame reached the
     // screen (waiting for that at most kFirstPaintWait from its drawing), and the first frame
