@@ -29,7 +29,13 @@ void CFramePacer::BeginRun(GstBaseSink* sink) {
   gst_base_sink_set_ts_offset(sink, 0);
   runOpen_ = true;
   baseOpen_ = false;
-  runBase_ = gst_element_get_base_time(GST_ELEMENT(sink));
+  // A run that begins outside PLAYING gets its base time when the pipeline plays; until then
+  // the sink holds the run before's. One that begins while playing has its own already.
+  GST_OBJECT_LOCK(sink);
+  const bool playing =
+      GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
+  GST_OBJECT_UNLOCK(sink);
+  runBase_ = playing ? GST_CLOCK_TIME_NONE : gst_element_get_base_time(GST_ELEMENT(sink));
 }
 
 void CFramePacer::SetExposed(bool exposed) {

@@ -93,7 +93,8 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   // Streaming thread only.
   bool runOpen_ = true;       // the next frame is a run's first
   bool baseOpen_ = false;     // the run's first frame is drawn; its base is still open
-  GstClockTime runBase_ = GST_CLOCK_TIME_NONE;  // the sink's base time as the run began
+  // The run before's base time while the sink still holds it (none: the run's own is known).
+  GstClockTime runBase_ = GST_CLOCK_TIME_NONE;
   GstClockTime firstRunning_ = 0;     // the running time of the run's first frame
   GstClockTime lastDuration_ = GST_CLOCK_TIME_NONE;  // of the frame drawn last
   bool lastOpened_ = false;  // that frame opened an interval
