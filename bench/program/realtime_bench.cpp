@@ -24,6 +24,7 @@
 #include <string>
 
 #include "korvelle/tests/view_picture.h"
+#include "korvelle/tests/program_guard.h"
 #include "korvelle/tests/x_display_driver.h"
 #include "platform/registry.h"
 #include "platform/testing/pump_until.h"
@@ -97,13 +98,7 @@ int main(int argc, char** argv) {
   QProcess program;
   program.start(QString::fromStdString(testing::BuildDir() + "/bin/korvelle"), {});
   if (!program.waitForStarted(10000)) return Fail("bin/korvelle does not start");
-  struct Stop {
-    QProcess& p;
-    ~Stop() {
-      p.kill();
-      p.waitForFinished();
-    }
-  } stop{program};
+  const testing::ProgramGuard guard(program);
 
   std::optional<QRect> window;
   if (!testing::PumpUntil([&] {

@@ -27,6 +27,7 @@
 
 #include "common/itiledeck.h"
 #include "korvelle/tests/view_picture.h"
+#include "korvelle/tests/program_guard.h"
 #include "korvelle/tests/x_display_driver.h"
 #include "platform/component.h"
 #include "platform/registry.h"
@@ -155,13 +156,7 @@ TEST(KorvelleProgramStart, ConnectsAndPlaysWithTheCacheFolderOnAFullDisk) {
                                               QString::fromStdString(testing::BuildDir() +
                                                                      "/bin/korvelle")});
   ASSERT_TRUE(program.waitForStarted(10000));
-  struct Stop {
-    QProcess& p;
-    ~Stop() {
-      p.kill();
-      p.waitForFinished();
-    }
-  } stop{program};
+  const testing::ProgramGuard guard(program);
   const auto running = [&] { return program.state() == QProcess::Running; };
 
   std::optional<QRect> window;
@@ -210,13 +205,7 @@ TEST(KorvelleProgramStart, SaysWhyAndEndsWhenDevShmIsFull) {
                                               QString::fromStdString(testing::BuildDir() +
                                                                      "/bin/korvelle")});
   ASSERT_TRUE(program.waitForStarted(10000));
-  struct Stop {
-    QProcess& p;
-    ~Stop() {
-      p.kill();
-      p.waitForFinished();
-    }
-  } stop{program};
+  const testing::ProgramGuard guard(program);
   ASSERT_TRUE(WaitWhileTheProgramWorks(program, [] { return false; }));
   ASSERT_NE(program.state(), QProcess::Running) << "the program hangs";
   const std::string errors = program.readAllStandardError().toStdString();
