@@ -85,7 +85,34 @@ std::string MakeMedium(const Case& c) {
   return folder;
 }
 
-class DamagedMedia : public EndToEndFixture, public ::testing::WithParamInterface<Case> {
+// Watches the viewer while play runs: what it showed, in order ("[black]" where no frame was
+// on screen), until play stops and for `settleMs` after; false when play did not stop.
+class PlayWatching : public EndToEndFixture {
+ protected:
+  bool WatchUntilStopped(int settleMs, std::string* text,
+                         std::optional<mg::FrameIdentity>* last) {
+    auto look = [&] {
+      const auto f = Shown();
+      if (!f) {
+        if (*last && text->back() != ']') *text += " [black]";
+      } else if (!*last || !(**last == *f)) {
+        *last = f;
+        *text += " " + Describe(f);
+      }
+    };
+    const bool stopped = PumpUntil([&] {
+      look();
+      return controller.PlayState() == kStopped;
+    }, 20000);
+    PumpUntil([&] {
+      look();
+      return false;
+    }, settleMs);
+    return stopped;
+  }
+};
+
+class DamagedMedia : public PlayWatching, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
     origin_ = Utc(14, 10, 0, 0);
@@ -143,25 +170,9 @@ TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
     Settle();
     handlers.OnCommand(command);
     ASSERT_NE(controller.PlayState(), kStopped);
-    std::vector<mg::FrameIdentity> seen;
-    std::string text;  // what was shown, in order
-    auto look = [&] {
-      const auto f = Shown();
-      if (!f) {
-        if (!seen.empty() && text.back() != ']') text += " [black]";
-      } else if (seen.empty() || !(seen.back() == *f)) {
-        seen.push_back(*f);
-        text += " " + Describe(f);
-      }
-    };
-    EXPECT_TRUE(PumpUntil([&] {
-      look();
-      return controller.PlayState() == kStopped;
-    }, 20000)) << "still playing:" << text;
-    PumpUntil([&] {
-      look();
-      return false;
-    }, 500);
+    std::string text;
+    std::optional<mg::FrameIdentity> last;
+    EXPECT_TRUE(WatchUntilStopped(500, &text, &last)) << "still playing:" << text;
     std::string keys;
     for (int s = kSeconds - 1; s >= first; --s) keys += " " + std::to_string(s) + "s f0";
     EXPECT_EQ(text, keys);
@@ -183,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 // key frame of 10:00:04 is left. Its picture grows at 10:00:03 (so play, as always, goes on a
 // second later, at a second that now has no key frame). Play ends on the last whole picture,
 // which stays up as play stops: never frames decoded without their key frame.
-class CutMedia : public EndToEndFixture, public ::testing::WithParamInterface<mg::Layout> {};
+class CutMedia : public PlayWatching, public ::testing::WithParamInterface<mg::Layout> {};
 
 TEST_P(CutMedia, PlayEndsOnTheLastWholePicture) {
   const mg::Layout layout = GetParam();
@@ -210,25 +221,9 @@ TEST_P(CutMedia, PlayEndsOnTheLastWholePicture) {
   Settle();
   handlers.OnCommand(kCmdPlay);
   ASSERT_EQ(controller.PlayState(), kPlay);
-  std::string text;  // what was shown, in order
+  std::string text;
   std::optional<mg::FrameIdentity> last;
-  auto look = [&] {
-    const auto shown = Shown();
-    if (!shown) {
-      if (last && text.back() != ']') text += " [no frame]";
-    } else if (!last || !(*last == *shown)) {
-      last = shown;
-      text += " " + Describe(shown);
-    }
-  };
-  EXPECT_TRUE(PumpUntil([&] {
-    look();
-    return controller.PlayState() == kStopped;
-  }, 20000)) << "still playing:" << text;
-  PumpUntil([&] {
-    look();
-    return false;
-  }, 1000);
+  EXPECT_TRUE(WatchUntilStopped(1000, &text, &last)) << "still playing:" << text;
   SCOPED_TRACE("shown:" + text);
   const mg::FrameIdentity lastWhole{0, origin_ + 2, 9};
   EXPECT_EQ(Describe(last), Describe(lastWhole));
