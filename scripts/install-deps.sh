@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth
   # the program driven by pointer input (XTEST)
   libxcb-xtest0-dev
+  # the real-time benchmark's unmapped windows
+  xdotool
   # the printed page read back (pdftoppm, pdftotext, pdfinfo)
   poppler-utils
 )

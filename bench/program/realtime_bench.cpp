@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     windows = XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                        QStringLiteral("--pid"), QString::number(program.processId())})
                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (windows.isEmpty()) return Fail("no window of the program to unmap (xdotool)");
     for (const QString& w : windows) XDoTool({QStringLiteral("windowunmap"), w});
     QThread::msleep(static_cast<unsigned long>(seconds) * 1000);
     for (const QString& w : windows) XDoTool({QStringLiteral("windowmap"), w});
