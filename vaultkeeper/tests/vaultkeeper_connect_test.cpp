@@ -147,17 +147,19 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
   ASSERT_TRUE(fs::exists(cache));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  const std::int64_t mtime = st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
-  const auto cached = IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size), mtime);
+  const FileStamp stamp = FileStamp::Of(st);
+  const auto cached = IndexCache::Load(path, stamp);
   ASSERT_TRUE(cached);
-  EXPECT_FALSE(IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size), mtime + 1));
-  EXPECT_FALSE(IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size) + 1, mtime));
-  EXPECT_FALSE(IndexCache::Load(path + "x", static_cast<std::uint64_t>(st.st_size), mtime));
+  for (const FileStamp other : {FileStamp{stamp.size + 1, stamp.mtimeNs, stamp.ctimeNs},
+                                FileStamp{stamp.size, stamp.mtimeNs + 1, stamp.ctimeNs},
+                                FileStamp{stamp.size, stamp.mtimeNs, stamp.ctimeNs + 1}})
+    EXPECT_FALSE(IndexCache::Load(path, other));
+  EXPECT_FALSE(IndexCache::Load(path + "x", stamp));
 
   // A lying cache is believed while it matches: proof that the second connect reads it.
   FileScan lie = *cached;
   lie.channels[1] = {};
-  ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
+  ASSERT_TRUE(IndexCache::Store(path, stamp, lie));
   {
     auto vk = NewVaultkeeper();
     ASSERT_EQ(vk->ConnectMedia(0), S_OK);
@@ -169,7 +171,7 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
   // again.
   for (const char* how : {"damaged", "cut short", "stale"}) {
     SCOPED_TRACE(how);
-    ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
+    ASSERT_TRUE(IndexCache::Store(path, stamp, lie));
     if (std::string(how) == "damaged") {
       std::fstream f(cache, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(200);
