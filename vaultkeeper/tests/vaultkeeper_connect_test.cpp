@@ -374,7 +374,8 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
 
         const std::string first = ConnectAndAnswer({1});
         auto vk = NewVaultkeeper();
-        ASSERT_EQ(vk->ConnectMedia(0), S_OK) << "not found";
+        EXPECT_EQ(vk->ConnectMedia(0), S_OK) << "not found";
+        if (!vk->Published()) continue;
         const auto files = vk->Published()->Files();
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0]->Layout(), LayoutOf(layout));
