@@ -393,29 +393,34 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
   }
 }
 
-// A folder where the kept probe answers belong (made by hand, or left by another program) is
-// replaced by the next connect, so the connects after it probe nothing again.
-TEST(VaultkeeperConnect, AFolderInThePlaceOfTheKeptAnswersIsReplaced) {
-  const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "answers-folder");
+// A folder where the kept probe answers or a file's index belong (made by hand, or left by
+// another program) is replaced by the next connect, so the connects after it neither probe
+// the other file nor scan the backup file again.
+TEST(VaultkeeperConnect, AFolderInThePlaceOfACacheFileIsReplaced) {
+  const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "cache-folder");
   const std::string other = m.folder + "/player.bin";
   WriteBytes(other, RandomBytes(1u << 20, 36));
   UseFolderAsHdd(m.folder);
   fs::remove_all(IndexCache::Folder());
   const std::string answers = ConnectAndAnswer({1});
-  std::vector<fs::path> lists;
+  std::vector<fs::path> caches = {IndexCache::FileFor(m.PathOf(0))};
   for (const auto& e : fs::directory_iterator(IndexCache::Folder()))
-    if (e.path().string().ends_with(".dir.idx")) lists.push_back(e.path());
-  ASSERT_EQ(lists.size(), 1u);
-  fs::remove(lists[0]);
-  fs::create_directories(lists[0] / "inside");
-  std::ofstream(lists[0] / "inside" / "note.txt") << "x";
+    if (e.path().string().ends_with(".dir.idx")) caches.push_back(e.path());
+  ASSERT_EQ(caches.size(), 2u);
+  for (const fs::path& c : caches) {
+    ASSERT_TRUE(fs::is_regular_file(c));
+    fs::remove(c);
+    fs::create_directories(c / "inside");
+    std::ofstream(c / "inside" / "note.txt") << "x";
+  }
 
   EXPECT_EQ(ConnectAndAnswer({1}), answers);
-  FileWatch watch({other});
-  ASSERT_TRUE(watch.Ok(1));
+  FileWatch watch({other, m.PathOf(0)});
+  ASSERT_TRUE(watch.Ok(2));
   EXPECT_EQ(ConnectAndAnswer({1}), answers);
-  EXPECT_TRUE(watch.Opened().empty());
-  EXPECT_TRUE(fs::is_regular_file(lists[0]));
+  EXPECT_EQ(watch.Opened().count(other), 0u);
+  EXPECT_EQ(watch.Read(), std::set<std::string>());
+  for (const fs::path& c : caches) EXPECT_TRUE(fs::is_regular_file(c)) << c;
 }
 
 TEST(VaultkeeperConnect, CdDvdOfTheShortLayoutSetsCopyDoneWhenReady) {
