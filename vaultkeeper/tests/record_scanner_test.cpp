@@ -158,7 +158,7 @@ TEST(RecordScanner, ProbesPastADamagedHead) {
            return v;
          }(),
          true},
-        {"records from 3.8 MB on, past the last spread piece",
+        {"records from 3.8 MB on",
          [&] {
            std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3800u << 10));
            while (v.size() < (5u << 20)) v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
