@@ -5,10 +5,10 @@
 // byte. Payloads are skipped. Damaged stretches (unknown kinds whose length does not chain, a
 // length past the end, a truncated record, garbage) are passed by resynchronising on the next
 // pair of plausible headers; a damaged record is never listed.
-#include <array>
-#include <atomic>
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
