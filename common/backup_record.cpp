@@ -1,6 +1,7 @@
 #include "common/backup_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korvelle {
@@ -172,9 +173,25 @@ std::optional<std::int32_t> DamagedRecordTime(std::span<const std::int32_t> befo
 }
 
 bool HoldsZeroedStretch(std::span<const std::uint8_t> payload) {
-  std::size_t run = 0;
-  for (const std::uint8_t b : payload) {
-    run = b == 0 ? run + 1 : 0;
+  // Eight bytes at a time, so that the check costs the same wherever the linker puts it: a
+  // run of eight zero bytes is a zero word, or the zero bytes that end one word and those
+  // that begin the next.
+  static_assert(kZeroedStretchBytes == 8);
+  constexpr bool kLittle = std::endian::native == std::endian::little;
+  const std::uint8_t* p = payload.data();
+  const std::size_t n = payload.size();
+  std::size_t run = 0;  // zero bytes that end what was looked at
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w == 0) return true;
+    const auto first = static_cast<std::size_t>(kLittle ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+    if (run + first >= kZeroedStretchBytes) return true;
+    run = static_cast<std::size_t>(kLittle ? std::countl_zero(w) : std::countr_zero(w)) / 8;
+  }
+  for (; i < n; ++i) {
+    run = p[i] == 0 ? run + 1 : 0;
     if (run >= kZeroedStretchBytes) return true;
   }
   return false;

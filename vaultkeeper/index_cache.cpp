@@ -137,9 +137,9 @@ std::shared_ptr<const FileIndex::Tables> TablesIn(std::shared_ptr<const void> st
 class CacheTables final : public FileIndex::TableSource {
  public:
   CacheTables(std::string cachePath, std::uint64_t fileBytes, std::array<Place, kChannelCount> places,
-              std::string backupPath, RecordLayout layout, std::uint64_t size, std::int64_t mtimeNs)
+              std::string backupPath, RecordLayout layout, const FileStamp& stamp)
       : cachePath_(std::move(cachePath)), fileBytes_(fileBytes), places_(places),
-        backupPath_(std::move(backupPath)), layout_(layout), size_(size), mtimeNs_(mtimeNs) {}
+        backupPath_(std::move(backupPath)), layout_(layout), stamp_(stamp) {}
 
   std::shared_ptr<const FileIndex::Tables> Load(int channel) const override {
     if (auto t = FromCache(channel)) return t;
@@ -163,7 +163,7 @@ class CacheTables final : public FileIndex::TableSource {
 
   std::shared_ptr<const FileIndex::Tables> Rescan(int channel) const {
     auto source = FileSource::Open(backupPath_);
-    if (!source || source->Size() != size_ || source->MtimeNs() != mtimeNs_) return nullptr;
+    if (!source || source->Stamp() != stamp_) return nullptr;
     auto scan = std::make_shared<FileScan>(RecordScanner::Scan(*source, layout_));
     const auto video = scan->channels[static_cast<std::size_t>(channel)];
     auto built = std::make_shared<FileIndex::ChannelBuild>(FileIndex::BuildChannel(video));
@@ -184,8 +184,7 @@ class CacheTables final : public FileIndex::TableSource {
   std::array<Place, kChannelCount> places_;
   std::string backupPath_;
   RecordLayout layout_;
-  std::uint64_t size_;
-  std::int64_t mtimeNs_;
+  FileStamp stamp_;
 };
 
 template <class T>
@@ -269,7 +268,15 @@ bool WriteCacheFile(const std::string& final, Write&& write) {
   const int held = ::dup(fd);
   bool ok = held >= 0 && write(fd);
   ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), final.c_str()) != 0) {
+  bool renamed = ok && std::rename(temp.c_str(), final.c_str()) == 0;
+  // A folder in the cache file's place (the name is ours) would keep every later store from
+  // landing, and every connect would do the work again: it goes.
+  struct stat there {};
+  if (ok && !renamed && ::lstat(final.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+    std::filesystem::remove_all(final, ec);
+    renamed = std::rename(temp.c_str(), final.c_str()) == 0;
+  }
+  if (!renamed) {
     std::remove(temp.c_str());
     if (held >= 0) ::close(held);
     return false;
@@ -309,14 +316,13 @@ std::string IndexCache::FileFor(const std::string& backupPath) {
   return Folder() + "/" + name;
 }
 
-std::optional<CachedIndex> IndexCache::Open(const std::string& backupPath, std::uint64_t size,
-                                            std::int64_t mtimeNs) {
-  return OpenFile(FileFor(backupPath), backupPath, size, mtimeNs);
+std::optional<CachedIndex> IndexCache::Open(const std::string& backupPath, const FileStamp& stamp) {
+  return OpenFile(FileFor(backupPath), backupPath, stamp);
 }
 
 std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
-                                                const std::string& backupPath, std::uint64_t size,
-                                                std::int64_t mtimeNs) {
+                                                const std::string& backupPath,
+                                                const FileStamp& stamp) {
   const Fd fd(OpenRegularFile(cachePath));
   if (fd.get() < 0) return std::nullopt;
   const auto fileBytes = SizeOf(fd.get());
@@ -327,8 +333,8 @@ std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
   if (!ReadAt(fd.get(), head.data(), head.size(), 0)) return std::nullopt;
   Head h;
   std::memcpy(&h, head.data(), sizeof h);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.layout > 1 || h.size != size ||
-      h.mtimeNs != mtimeNs || h.pathLength != backupPath.size())
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.layout > 1 || h.size != stamp.size ||
+      h.mtimeNs != stamp.mtimeNs || h.ctimeNs != stamp.ctimeNs || h.pathLength != backupPath.size())
     return std::nullopt;
   ChannelHead channels[kChannelCount];
   std::memcpy(channels, head.data() + sizeof(Head), sizeof channels);
@@ -382,13 +388,12 @@ std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
   // Exactly the tables the counts announce: a file cut short is caught here, before use.
   if (offset != *fileBytes) return std::nullopt;
   cached.tables = std::make_shared<CacheTables>(cachePath, *fileBytes, places, backupPath,
-                                                cached.layout, size, mtimeNs);
+                                                cached.layout, stamp);
   return cached;
 }
 
-std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uint64_t size,
-                                         std::int64_t mtimeNs) {
-  auto cached = Open(backupPath, size, mtimeNs);
+std::optional<FileScan> IndexCache::Load(const std::string& backupPath, const FileStamp& stamp) {
+  auto cached = Open(backupPath, stamp);
   if (!cached) return std::nullopt;
   FileScan scan;
   scan.layout = cached->layout;
@@ -405,7 +410,7 @@ std::optional<FileScan> IndexCache::Load(const std::string& backupPath, std::uin
   return scan;
 }
 
-bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan) {
+bool IndexCache::Store(const std::string& backupPath, const FileStamp& stamp, const FileScan& scan) {
   // Each channel's tables are written from where they lie, in the file's order: the pieces
   // of one channel are summed as one.
   struct Piece {
@@ -445,7 +450,8 @@ bool IndexCache::Store(const std::string& backupPath, std::int64_t mtimeNs, cons
   h.layout = scan.layout == RecordLayout::Long ? 0 : 1;
   h.damagedStretches = scan.damagedStretches;
   h.size = scan.size;
-  h.mtimeNs = mtimeNs;
+  h.mtimeNs = stamp.mtimeNs;
+  h.ctimeNs = stamp.ctimeNs;
   h.pathLength = static_cast<std::uint32_t>(backupPath.size());
   Put(&head, h);
   for (const ChannelHead& c : channels) Put(&head, c);
@@ -487,8 +493,7 @@ std::vector<ProbeAnswer> IndexCache::ProbeAnswers(const std::string& folder) {
     if (e.pathLength > summed - at || e.layout < -1 || e.layout > 1) return {};
     ProbeAnswer a;
     a.path.assign(text->data() + at, e.pathLength);
-    a.size = e.size;
-    a.mtimeNs = e.mtimeNs;
+    a.stamp = {e.size, e.mtimeNs, e.ctimeNs};
     if (e.layout >= 0) a.layout = e.layout == 0 ? RecordLayout::Long : RecordLayout::Short;
     answers.push_back(std::move(a));
     at += static_cast<std::size_t>(Pad8(e.pathLength));
@@ -505,7 +510,8 @@ bool IndexCache::StoreProbeAnswers(const std::string& folder,
   h.count = answers.size();
   Put(&out, h);
   for (const ProbeAnswer& a : answers) {
-    Put(&out, ListEntry{a.size, a.mtimeNs, static_cast<std::uint32_t>(a.path.size()),
+    Put(&out, ListEntry{a.stamp.size, a.stamp.mtimeNs, a.stamp.ctimeNs,
+                        static_cast<std::uint32_t>(a.path.size()),
                         !a.layout ? -1 : (*a.layout == RecordLayout::Long ? 0 : 1)});
     out.insert(out.end(), a.path.begin(), a.path.end());
     out.resize(static_cast<std::size_t>(Pad8(out.size())), 0);

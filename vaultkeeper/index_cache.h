@@ -1,7 +1,7 @@
 #pragma once
 // Built indexes cached on disk, one file per backup file under $XDG_CACHE_HOME/korvelle/
-// vaultkeeper, named by a hash of the path and keyed inside by path, size and modification
-// time (layout: index_cache_format.h). A connect reads only the head and the intervals; a
+// vaultkeeper, named by a hash of the path and keyed inside by path and the file's stamp (size,
+// modification and change times; layout: index_cache_format.h). A connect reads only the head and the intervals; a
 // channel's per-frame tables are read, in one go, on its first lookup. A cache file that does
 // not match (stale, another path, damaged, cut short, another version) reads as absent and is
 // replaced by the next store.
@@ -28,8 +28,7 @@ struct CachedIndex {
 // What the layout probe answered for one file as it was then.
 struct ProbeAnswer {
   std::string path;
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
+  FileStamp stamp;
   std::optional<RecordLayout> layout;  // nothing: not a backup file
 };
 
@@ -40,19 +39,17 @@ class IndexCache {
   static std::string FileFor(const std::string& backupPath);
 
   // The head and intervals of the cache of that file as it is now; its tables stay on disk.
-  static std::optional<CachedIndex> Open(const std::string& backupPath, std::uint64_t size,
-                                         std::int64_t mtimeNs);
+  static std::optional<CachedIndex> Open(const std::string& backupPath, const FileStamp& stamp);
   // The same from the cache file at `cachePath` (tools and fuzzing).
   static std::optional<CachedIndex> OpenFile(const std::string& cachePath,
-                                             const std::string& backupPath, std::uint64_t size,
-                                             std::int64_t mtimeNs);
+                                             const std::string& backupPath,
+                                             const FileStamp& stamp);
   // Every channel's video records as cached (reads all the tables).
-  static std::optional<FileScan> Load(const std::string& backupPath, std::uint64_t size,
-                                      std::int64_t mtimeNs);
+  static std::optional<FileScan> Load(const std::string& backupPath, const FileStamp& stamp);
   // Indexes the scan and writes it to a temporary name, then renames it, so that a reader
   // (another process connecting the same medium included) never sees half a file. The writer
   // holds the temporary file locked until it is renamed.
-  static bool Store(const std::string& backupPath, std::int64_t mtimeNs, const FileScan& scan);
+  static bool Store(const std::string& backupPath, const FileStamp& stamp, const FileScan& scan);
   // The probe's answers kept for the files of a folder (empty when none are kept), and their
   // store, which replaces them as a whole. A connect probes only the files that changed since.
   static std::vector<ProbeAnswer> ProbeAnswers(const std::string& folder);

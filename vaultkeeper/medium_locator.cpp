@@ -110,8 +110,9 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     candidates.push_back(p);
   }
   std::sort(candidates.begin(), candidates.end());
-  // The answers of the last probes stand for the files unchanged since (same size and
-  // modification time): a medium's other files are probed once, not at every connect.
+  // The answers of the last probes stand for the files unchanged since (same stamp: size,
+  // modification and change times): a medium's other files are probed once, not at every
+  // connect.
   std::unordered_map<std::string, ProbeAnswer> known;
   for (ProbeAnswer& a : IndexCache::ProbeAnswers(folder)) known.emplace(a.path, std::move(a));
   std::vector<ProbeAnswer> answers;
@@ -126,16 +127,12 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     }
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) continue;
-    const auto mtimeNs =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (it != known.end() && it->second.size == static_cast<std::uint64_t>(st.st_size) &&
-        it->second.mtimeNs == mtimeNs) {
+    if (it != known.end() && it->second.stamp == FileStamp::Of(st)) {
       answers.push_back(std::move(it->second));
     } else {
       auto source = FileSource::Open(p, FileSource::kProbeBufferSize);
       if (!source) continue;
-      answers.push_back(
-          {p, source->Size(), source->MtimeNs(), RecordScanner::ProbeLayout(*source)});
+      answers.push_back({p, source->Stamp(), RecordScanner::ProbeLayout(*source)});
       changed = true;
     }
     const auto layout = answers.back().layout;

@@ -17,13 +17,8 @@ namespace {
 constexpr int kProbeRecords = 16;
 // How far into a file the probe looks for its first chain of records when the head is damaged
 // (a bad sector, a copy whose first record was lost): far enough to pass a few large frames,
-// near enough that a file that is no backup file is refused after a short read.
+// near enough that a file that is no backup file is refused after a bounded read.
 constexpr std::uint64_t kProbeReach = 4u << 20;
-
-// Bytes that show no record are refused after kProbeSample bytes at every kProbeSampleStep
-// of the reach and at its end (576 KB in all); a file that chains from its first byte is read no further.
-constexpr std::size_t kProbeSample = 64u << 10;
-constexpr std::uint64_t kProbeSampleStep = 512u << 10;
 
 using Walker = RecordChain<ByteSource>;
 
@@ -76,6 +71,14 @@ void MendDamagedTimes(std::vector<VideoEntry>& list) {
 
 // ---- FileSource --------------------------------------------------------------------------
 
+FileStamp FileStamp::Of(const struct stat& st) {
+  FileStamp s;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
 std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -85,19 +88,16 @@ std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t 
     return std::nullopt;
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return FileSource(fd, static_cast<std::uint64_t>(st.st_size),
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                    std::max<std::size_t>(bufferSize, 64));
+  return FileSource(fd, FileStamp::Of(st), std::max<std::size_t>(bufferSize, 64));
 }
 
-FileSource::FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs, std::size_t bufferSize)
-    : fd_(fd), bufferSize_(bufferSize), size_(size), mtimeNs_(mtimeNs) {}
+FileSource::FileSource(int fd, const FileStamp& stamp, std::size_t bufferSize)
+    : fd_(fd), bufferSize_(bufferSize), stamp_(stamp) {}
 
 FileSource::FileSource(FileSource&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       bufferSize_(other.bufferSize_),
-      size_(other.size_),
-      mtimeNs_(other.mtimeNs_),
+      stamp_(other.stamp_),
       buffer_(std::move(other.buffer_)),
       bufferStart_(other.bufferStart_),
       bufferLength_(std::exchange(other.bufferLength_, 0)) {}
@@ -109,7 +109,7 @@ FileSource::~FileSource() {
 const std::uint8_t* FileSource::Window(std::uint64_t offset, std::size_t n) {
   if (offset >= bufferStart_ && n <= bufferLength_ && offset - bufferStart_ <= bufferLength_ - n)
     return buffer_.data() + (offset - bufferStart_);
-  if (offset > size_ || n > size_ - offset) return nullptr;
+  if (offset > stamp_.size || n > stamp_.size - offset) return nullptr;
   if (buffer_.size() < bufferSize_) buffer_.resize(bufferSize_);
   // Bytes already read that the new window starts with are kept, not read again (a walk asks
   // for windows that overlap the end of the last one).
@@ -157,37 +157,12 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
   }
   if (chosen || stopped()) return chosen;
 
-  // A damaged head, or no backup file. Pieces spread over the reach tell which layouts have
-  // records there at all; only those are walked, so bytes that are no records cost the pieces.
-  bool evidence[2] = {false, false};
-  // The last piece ends at the reach, so that a chain starting late in it is seen too.
-  const std::uint64_t reach = std::min<std::uint64_t>(kProbeReach, source.Size());
-  const std::uint64_t lastPiece = reach > kProbeSample ? reach - kProbeSample : 0;
-  for (std::uint64_t at = 0; at < reach && !(evidence[0] && evidence[1]);
-       at = (at < lastPiece && at + kProbeSampleStep > lastPiece) ? lastPiece
-                                                                  : at + kProbeSampleStep) {
-    if (stopped()) return std::nullopt;
-    std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kProbeSample, source.Size() - at));
-    const std::uint8_t* piece = source.Window(at, n);
-    while (!piece && n > 4096) piece = source.Window(at, n /= 2);
-    if (!piece || n < 8) break;
-    // Inside the piece only: a record that would be followed past it is not looked at.
-    MemorySource bytes(std::span<const std::uint8_t>(piece, n));
-    for (std::size_t i = 0; i < 2; ++i) {
-      if (evidence[i]) continue;
-      RecordChain<MemorySource> p(bytes, kLayouts[i]);
-      const auto l = p.KnownLength(0);
-      evidence[i] = (l && (*l == n || p.KnownLength(*l))) || p.Resync(0).has_value();
-    }
-  }
-
-  // Per layout, the first place where kProbeRecords records chain with a video record among
-  // them; the earliest wins, then the longer chain. The second layout's walk ends where the
-  // first one chained.
+  // A damaged head, or no backup file. Per layout, the first place within the reach where
+  // kProbeRecords records chain with a video record among them; the earliest wins, then the
+  // longer chain. The second layout's walk ends where the first one chained. A file is probed
+  // once in its life (the answer is kept), so the walk may read the whole reach.
   std::uint64_t bestStart = 0;
   for (std::size_t i = 0; i < 2; ++i) {
-    if (!evidence[i]) continue;
     const RecordLayout layout = kLayouts[i];
     Walker w(source, layout);
     const std::uint64_t limit = chosen ? bestStart + 1 : kProbeReach;

@@ -5,6 +5,8 @@
 // byte. Payloads are skipped. Damaged stretches (unknown kinds whose length does not chain, a
 // length past the end, a truncated record, garbage) are passed by resynchronising on the next
 // pair of plausible headers; a damaged record is never listed.
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -66,6 +68,17 @@ class MemorySource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// What tells one version of a file from another without reading it. Beside the size and
+// modification time, the change time: a copy that keeps times, or `touch -r`, sets it to the
+// moment of the change, and nothing sets it back.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  static FileStamp Of(const struct stat& st);
+  bool operator==(const FileStamp&) const = default;
+};
+
 // A regular file read with pread through a large buffer (no mapping: a medium that shrinks
 // under us gives short reads, not SIGBUS).
 class FileSource final : public ByteSource {
@@ -82,16 +95,16 @@ class FileSource final : public ByteSource {
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override { return stamp_.size; }
   const std::uint8_t* Window(std::uint64_t offset, std::size_t n) override;
-  std::int64_t MtimeNs() const { return mtimeNs_; }
+  // The file as it was opened.
+  const FileStamp& Stamp() const { return stamp_; }
 
  private:
-  FileSource(int fd, std::uint64_t size, std::int64_t mtimeNs, std::size_t bufferSize);
+  FileSource(int fd, const FileStamp& stamp, std::size_t bufferSize);
   int fd_ = -1;
   std::size_t bufferSize_ = kScanBufferSize;
-  std::uint64_t size_ = 0;
-  std::int64_t mtimeNs_ = 0;
+  FileStamp stamp_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
@@ -100,9 +113,9 @@ class FileSource final : public ByteSource {
 class RecordScanner {
  public:
   // The layout whose first records parse (past a damaged head, the first chain of records
-  // within the first few megabytes), or nothing when the data is not a backup file. Data that
-  // shows no record is refused after a few spread pieces of at most 576 KB in all. A set
-  // `cancel` ends the probe at once, with nothing.
+  // that starts within the first 4 MB), or nothing when the data is not a backup file. Data
+  // that chains from its first byte is read only as far as its first records. A set `cancel`
+  // ends the probe at once, with nothing.
   static std::optional<RecordLayout> ProbeLayout(ByteSource& source,
                                                  const std::atomic<bool>* cancel = nullptr);
   // Every video record of the data in that layout. A set `cancel` ends the scan early (what

@@ -27,9 +27,8 @@ constexpr std::size_t kDiscBufferSize = 512u << 10;
 
 // The file's index from its cache (intervals now, tables on first lookup), or null when there
 // is no matching one.
-std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, std::uint64_t size,
-                                           std::int64_t mtimeNs) {
-  std::optional<CachedIndex> cached = IndexCache::Open(file.path, size, mtimeNs);
+std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, const FileStamp& stamp) {
+  std::optional<CachedIndex> cached = IndexCache::Open(file.path, stamp);
   if (!cached || cached->layout != file.layout) return nullptr;
   return FileIndex::Lazy(file.path, cached->layout, cached->size, std::move(cached->intervals),
                          std::move(cached->tables), SpanFile::Read(file.path));
@@ -38,8 +37,7 @@ std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, std::uint64_t
 std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
   struct stat st {};
   if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return FromCache(file, static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  return FromCache(file, FileStamp::Of(st));
 }
 
 // Null when the file cannot be read or the scan was cancelled (a cancelled scan is not cached).
@@ -53,7 +51,7 @@ std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file, std::once_flag
     Diagnose("cannot open " + file.path);
     return nullptr;
   }
-  if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  if (auto index = FromCache(file, source->Stamp())) return index;
   FileScan scan = RecordScanner::Scan(*source, file.layout, cancel);
   if (cancel && cancel->load()) return nullptr;
   if (scan.damagedStretches > 0) {
@@ -63,8 +61,8 @@ std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file, std::once_flag
   // Once stored, the scan is dropped and the tables come back from the cache as they are
   // looked up: memory follows what is looked up, not what is recorded.
   std::call_once(*swept, IndexCache::RemoveAbandonedWrites);
-  if (IndexCache::Store(file.path, source->MtimeNs(), scan)) {
-    if (auto index = FromCache(file, source->Size(), source->MtimeNs())) return index;
+  if (IndexCache::Store(file.path, source->Stamp(), scan)) {
+    if (auto index = FromCache(file, source->Stamp())) return index;
   } else {
     Diagnose("cannot write the index cache for " + file.path);
   }

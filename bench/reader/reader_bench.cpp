@@ -2,11 +2,19 @@
 // the same video records (header and stored payload) from the same file, in the same run.
 // The file manager is the scripted fake, answering from the generator's manifest.
 //
-//   reader_bench [seconds of recording, default 120] [rounds, default 5]
+// Times are the CPU time of the reading thread (user and system), so that the waits of a
+// loaded machine stay out of them. Each figure is the median of `trials` timings, the reader's and the pread loop's taken in
+// turn, each of enough passes to last tens of milliseconds (one pass takes under a
+// millisecond: a single one says more about the machine's moment than about the reader);
+// the spread of the trials is printed beside it.
+//
+//   reader_bench [seconds of recording, default 120] [reader passes per trial, default 200]
+//                [trials, default 21]
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,11 +28,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace korvelle;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
+// CPU time of this thread.
+double ThreadSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct Result {
@@ -44,7 +54,7 @@ Result RunReader(const std::string& path, const mediagen::Manifest& manifest, in
   reader.SetAudioSelect(2);
   std::vector<std::uint8_t> buffer(CBackupStreamReader::kFrameBufferSize);
   long frames = 0;
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   for (int round = 0; round < rounds; ++round) {
     reader.SetCurrentTime(static_cast<std::int32_t>(file.startTime));
     reader.SetPlaybackMode(1);
@@ -59,7 +69,7 @@ Result RunReader(const std::string& path, const mediagen::Manifest& manifest, in
     reader.Close();
     vault->ClearCalls();
   }
-  const double s = Seconds(start, Clock::now());
+  const double s = ThreadSeconds() - start;
   return {frames / s, frames};
 }
 
@@ -71,7 +81,7 @@ Result RunPread(const std::string& path, const mediagen::Manifest& manifest, int
   std::vector<std::uint8_t> header(head);
   std::vector<std::uint8_t> buffer(CBackupStreamReader::kFrameBufferSize);
   long count = 0;
-  const auto start = Clock::now();
+  const double start = ThreadSeconds();
   for (int round = 0; round < rounds; ++round) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     for (const auto* r : frames) {
@@ -86,15 +96,27 @@ Result RunPread(const std::string& path, const mediagen::Manifest& manifest, int
     }
     ::close(fd);
   }
-  const double s = Seconds(start, Clock::now());
+  const double s = ThreadSeconds() - start;
   return {count / s, count};
+}
+
+// Median, lowest and highest of the trials.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 120;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 200);
+  const int trials = std::max(1, argc > 3 ? std::atoi(argv[3]) : 21);
+  // The pread loop is several times slower per frame: fewer passes make a trial as long.
+  const int preadRounds = std::max(1, rounds / 5);
   const std::string folder =
       (std::filesystem::temp_directory_path() / ("korvelle-reader-bench-" + std::to_string(::getpid())))
           .string();
@@ -111,16 +133,24 @@ int main(int argc, char** argv) {
     }
     const std::string path = folder + "/" + manifest.files[0].path;
     RunPread(path, manifest, 1);  // warm the page cache
-    const Result reference = RunPread(path, manifest, rounds);
-    const Result reader = RunReader(path, manifest, rounds);
-    std::printf("%s layout, channel 0 of %zu, %ld frames per pass\n",
+    RunReader(path, manifest, rounds);
+    std::vector<double> readerFps, preadFps, ratios;
+    long frames = 0;
+    for (int t = 0; t < trials; ++t) {
+      const Result reference = RunPread(path, manifest, preadRounds);
+      const Result reader = RunReader(path, manifest, rounds);
+      readerFps.push_back(reader.fps);
+      preadFps.push_back(reference.fps);
+      ratios.push_back(reader.fps / reference.fps);
+      frames = reader.frames / rounds;
+    }
+    const Spread r = SpreadOf(readerFps), p = SpreadOf(preadFps), q = SpreadOf(ratios);
+    std::printf("%s layout, channel 0 of %zu, %ld frames per pass, %d x %d passes\n",
                 layout == mediagen::Layout::Long ? "long" : "short",
-                manifest.files[0].spans.empty() ? mediumSpec.files[0].channels.size()
-                                                : mediumSpec.files[0].channels.size(),
-                reference.frames / rounds);
-    std::printf("  reader forward play: %10.0f frames/s\n", reader.fps);
-    std::printf("  plain pread loop:    %10.0f frames/s\n", reference.fps);
-    std::printf("  ratio reader/pread:  %10.3f\n", reader.fps / reference.fps);
+                mediumSpec.files[0].channels.size(), frames, trials, rounds);
+    std::printf("  reader forward play: %10.0f frames/s  (trials %.0f-%.0f)\n", r.median, r.low, r.high);
+    std::printf("  plain pread loop:    %10.0f frames/s  (trials %.0f-%.0f)\n", p.median, p.low, p.high);
+    std::printf("  ratio reader/pread:  %10.3f\n", q.median);
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "common/backup_record.h"
@@ -408,6 +410,64 @@ TEST(BackupRecord, WalkShortLayoutFile) {
   const RecordStep s = korvelle::StepRecord(RecordLayout::Long, h.bytes(), 0);
   EXPECT_EQ(s.Outcome, Status::Truncated);
   EXPECT_EQ(s.Head.PayloadLength, 0xFFFFFFFDu);
+}
+
+}  // namespace
+
+namespace {
+
+// The rule as said: eight zero bytes in a row.
+bool ZeroRunByBytes(std::span<const std::uint8_t> bytes) {
+  std::size_t run = 0;
+  for (const std::uint8_t b : bytes) {
+    run = b == 0 ? run + 1 : 0;
+    if (run >= korvelle::kZeroedStretchBytes) return true;
+  }
+  return false;
+}
+
+// The word-at-a-time check against the rule, on every start and end of buffers that put runs
+// of zeros across word edges, that hold a nonzero byte at each place of a zeroed stretch, and
+// on random payloads with zeros sprinkled in.
+TEST(BackupRecord, ZeroedStretchIsFoundWhereverItLies) {
+  std::vector<std::vector<std::uint8_t>> buffers;
+  for (std::size_t length = 7; length <= 10; ++length) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::vector<std::uint8_t> b(40, 0x5A);
+      std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + length), 0);
+      buffers.push_back(b);
+    }
+  }
+  for (std::size_t size = 0; size <= 24; ++size) {
+    buffers.emplace_back(size, 0);
+    for (std::size_t k = 0; k < size; ++k) {
+      buffers.emplace_back(size, 0);
+      buffers.back()[k] = 1;
+      for (std::size_t l = k + 1; l < size; l += 5) {  // and a second one after it
+        buffers.emplace_back(size, 0);
+        buffers.back()[k] = buffers.back()[l] = 0x80;
+      }
+    }
+  }
+  std::mt19937 random(8);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::uint8_t> b(1 + random() % 100);
+    for (auto& c : b) c = random() % 3 == 0 ? 0 : static_cast<std::uint8_t>(random());
+    buffers.push_back(b);
+  }
+  int found = 0;
+  for (const auto& b : buffers) {
+    for (std::size_t start = 0; start <= std::min<std::size_t>(b.size(), 9); ++start) {
+      for (std::size_t cut = 0; cut <= std::min<std::size_t>(b.size() - start, 9); ++cut) {
+        const std::span<const std::uint8_t> s(b.data() + start, b.size() - start - cut);
+        const bool want = ZeroRunByBytes(s);
+        found += want;
+        ASSERT_EQ(korvelle::HoldsZeroedStretch(s), want)
+            << "size " << b.size() << " from " << start << " less " << cut;
+      }
+    }
+  }
+  EXPECT_GT(found, 1000);  // the table holds both answers
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ void ReadAndAsk(const std::vector<std::uint8_t>& bytes) {
   // The identity the bytes claim, so that only the checks of the reader decide.
   Head h{};
   if (bytes.size() >= sizeof h) std::memcpy(&h, bytes.data(), sizeof h);
-  auto cached = IndexCache::OpenFile(CachePath(), kBackupPath, h.size, h.mtimeNs);
+  auto cached = IndexCache::OpenFile(CachePath(), kBackupPath, {h.size, h.mtimeNs, h.ctimeNs});
   if (!cached) return;
   auto index = FileIndex::Lazy(kBackupPath, cached->layout, cached->size, std::move(cached->intervals),
                                std::move(cached->tables), {});
@@ -160,9 +160,9 @@ void RoundTrip(std::span<const std::uint8_t> file, RecordLayout layout, std::uin
   MemorySource source(file);
   FileScan scan = RecordScanner::Scan(source, layout);
   const auto built = FileIndex::Build(kBackupPath, scan, {});
-  constexpr std::int64_t kMtime = 1710410400123456789;
-  if (!IndexCache::Store(kBackupPath, kMtime, scan)) Broken("store", 0);
-  auto cached = IndexCache::Open(kBackupPath, scan.size, kMtime);
+  const FileStamp stamp{scan.size, 1710410400123456789, 1710410460987654321};
+  if (!IndexCache::Store(kBackupPath, stamp, scan)) Broken("store", 0);
+  auto cached = IndexCache::Open(kBackupPath, stamp);
   if (!cached) Broken("own cache rejected", 0);
   const auto loaded = FileIndex::Lazy(kBackupPath, cached->layout, cached->size,
                                       std::move(cached->intervals), std::move(cached->tables), {});

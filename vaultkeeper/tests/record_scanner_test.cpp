@@ -6,15 +6,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 
 #include "common/backup_record.h"
+#include "platform/registry.h"
+#include "platform/testing/test_environment.h"
 #include "vaultkeeper/file_index.h"
 #include "vaultkeeper/record_scanner.h"
+#include "vaultkeeper/tests/file_watch.h"
+#include "vaultkeeper/vaultkeeper.h"
 
 namespace korvelle::vault {
 namespace {
+
+using vaulttest::FileWatch;
 
 struct Builder {
   RecordLayout layout;
@@ -150,7 +158,7 @@ TEST(RecordScanner, ProbesPastADamagedHead) {
            return v;
          }(),
          true},
-        {"records from 3.8 MB on, past the last spread piece",
+        {"records from 3.8 MB on",
          [&] {
            std::vector<std::uint8_t> v(noise.begin(), noise.begin() + (3800u << 10));
            while (v.size() < (5u << 20)) v.insert(v.end(), clean.bytes.begin(), clean.bytes.end());
@@ -221,9 +229,11 @@ class CountingSource final : public ByteSource {
 
 // What a probe costs: a file that chains from its first byte in one layout is read only as
 // far as its first records (not walked in the other layout); bytes that are no backup file
-// are refused after a bounded read; a stop ends a probe's walk at once.
+// are refused after reading the first 4 MB, where a damaged head may hide records; a stop ends
+// a probe's walk at once. The answer is kept: a second connect reads nothing of a file that
+// is unchanged, backup file or not.
 TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
-  constexpr std::uint64_t kBound = 576u << 10;
+  constexpr std::uint64_t kBound = (4u << 20) + (64u << 10);
   for (const RecordLayout layout : {RecordLayout::Long, RecordLayout::Short}) {
     SCOPED_TRACE(layout == RecordLayout::Long ? "long" : "short");
     Builder b{layout, {}, {}};
@@ -265,6 +275,41 @@ TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
     ASSERT_GT(source.readAtStop, 0u);
     EXPECT_LE(source.Read() - source.readAtStop, 128u << 10);
   }
+
+  // Through the file manager: a medium of a backup file, one behind 3 MB of garbage, random
+  // bytes and zeros. The first connect reads them; the second one none of them.
+  const std::string folder = korvelle::testing::TempDir() + "/probed-once";
+  std::filesystem::create_directories(folder);
+  Builder backup = Sample(RecordLayout::Long);
+  std::vector<std::uint8_t> damaged(noise.begin(), noise.begin() + (3 << 20));
+  damaged.insert(damaged.end(), backup.bytes.begin(), backup.bytes.end());
+  const struct {
+    std::string name;
+    const std::vector<std::uint8_t>* bytes;
+  } files[] = {{"a.dvr", &backup.bytes}, {"b.dvr", &damaged}, {"noise.bin", &noise}, {"zeros.bin", &zeros}};
+  std::vector<std::string> paths;
+  for (const auto& f : files) {
+    paths.push_back(folder + "/" + f.name);
+    std::ofstream(paths.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.bytes->data()), static_cast<std::streamsize>(f.bytes->size()));
+  }
+  Registry::SetString(Hive::CurrentUser, kSettingsKey, kMediumValueNames[0], folder);
+  const auto connect = [] {
+    auto vk = ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper());
+    EXPECT_EQ(vk->ConnectMedia(0), S_OK);
+    return vk->Published() ? vk->Published()->Files().size() : 0u;
+  };
+  {
+    FileWatch cold(paths);
+    ASSERT_TRUE(cold.Ok(paths.size()));
+    EXPECT_EQ(connect(), 2u);
+    EXPECT_EQ(cold.Read(), std::set<std::string>(paths.begin(), paths.end()));
+  }
+  FileWatch warm(paths);
+  ASSERT_TRUE(warm.Ok(paths.size()));
+  EXPECT_EQ(connect(), 2u);
+  EXPECT_EQ(warm.Read(), std::set<std::string>());
+  EXPECT_EQ(warm.Opened(), std::set<std::string>(paths.begin(), paths.begin() + 2));  // the stamp checked
 }
 
 TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {

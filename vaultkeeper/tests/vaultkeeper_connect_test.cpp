@@ -6,13 +6,20 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/named_event.h"
 #include "vaultkeeper/index_cache.h"
+#include "vaultkeeper/tests/file_watch.h"
 #include "vaultkeeper/tests/medium_fixture.h"
 
 namespace korvelle::vault::vaulttest {
@@ -147,17 +154,19 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
   ASSERT_TRUE(fs::exists(cache));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  const std::int64_t mtime = st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec;
-  const auto cached = IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size), mtime);
+  const FileStamp stamp = FileStamp::Of(st);
+  const auto cached = IndexCache::Load(path, stamp);
   ASSERT_TRUE(cached);
-  EXPECT_FALSE(IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size), mtime + 1));
-  EXPECT_FALSE(IndexCache::Load(path, static_cast<std::uint64_t>(st.st_size) + 1, mtime));
-  EXPECT_FALSE(IndexCache::Load(path + "x", static_cast<std::uint64_t>(st.st_size), mtime));
+  for (const FileStamp other : {FileStamp{stamp.size + 1, stamp.mtimeNs, stamp.ctimeNs},
+                                FileStamp{stamp.size, stamp.mtimeNs + 1, stamp.ctimeNs},
+                                FileStamp{stamp.size, stamp.mtimeNs, stamp.ctimeNs + 1}})
+    EXPECT_FALSE(IndexCache::Load(path, other));
+  EXPECT_FALSE(IndexCache::Load(path + "x", stamp));
 
   // A lying cache is believed while it matches: proof that the second connect reads it.
   FileScan lie = *cached;
   lie.channels[1] = {};
-  ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
+  ASSERT_TRUE(IndexCache::Store(path, stamp, lie));
   {
     auto vk = NewVaultkeeper();
     ASSERT_EQ(vk->ConnectMedia(0), S_OK);
@@ -169,7 +178,7 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
   // again.
   for (const char* how : {"damaged", "cut short", "stale"}) {
     SCOPED_TRACE(how);
-    ASSERT_TRUE(IndexCache::Store(path, mtime, lie));
+    ASSERT_TRUE(IndexCache::Store(path, stamp, lie));
     if (std::string(how) == "damaged") {
       std::fstream f(cache, std::ios::in | std::ios::out | std::ios::binary);
       f.seekp(200);
@@ -187,19 +196,66 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
   }
 }
 
+// Everything the program asks of a connected medium about March 2024 and the given days of
+// it, as text, so that two connects can be compared: the files and their layouts, the day
+// state, each day's time state and, per recorded interval, the file data and positions at its
+// start.
+std::string AnswersOn(CVaultkeeper* vk, const std::vector<int>& days) {
+  std::ostringstream out;
+  if (const auto m = vk->Published())
+    for (const auto& f : m->Files()) out << f->Path() << " layout " << static_cast<int>(f->Layout()) << "\n";
+  std::uint32_t mask = 0;
+  vk->GetDayState(2024, 3, &mask);
+  out << "days " << mask << "\n";
+  for (const int day : days) {
+    std::string ts;
+    vk->GetTimeState(day, &ts);
+    for (const TimeRecord& r : ParseTimeState(ts)) {
+      const std::int64_t at = r.start - UtcDayStart(2024, 3, day);
+      std::string fd;
+      vk->GetFileData(static_cast<std::int32_t>(at / 3600), static_cast<std::int32_t>(at / 60 % 60),
+                      static_cast<std::int32_t>(at % 60), &fd);
+      const std::string path = ParseFileData(fd).at(static_cast<std::size_t>(r.channel)).path;
+      const auto t = static_cast<std::int32_t>(r.start);
+      const std::int64_t key = AtTime(vk, path, t, r.channel);
+      out << "ch " << r.channel << " " << r.start << "-" << r.end << " " << r.letter << " in " << path
+          << " at " << key << " next " << Next(vk, path, t, key + 1, r.channel) << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::string ConnectAndAnswer(const std::vector<int>& days) {
+  auto vk = NewVaultkeeper();
+  const HRESULT hr = vk->ConnectMedia(0);
+  return "connect " + std::to_string(hr) + "\n" + AnswersOn(vk.Get(), days);
+}
+
+void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<char> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<char> RandomBytes(std::size_t n, unsigned seed) {
+  std::vector<char> bytes(n);
+  std::mt19937 random(seed);
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
 // A medium's other files (a player and its libraries on a disc, whatever else a disk holds)
-// are probed once: the answer is kept with the index while the file keeps its size and time,
-// so later connects do not read them again. A file that changed is probed again.
+// are probed once: the answer is kept with the index while the file keeps its stamp, so later
+// connects do not open them. A file replaced by a backup file of the same size, with the
+// modification time kept, is another file: it is probed again.
 TEST(VaultkeeperConnect, TheAnswerForAnotherFileIsKeptWhileItIsUnchanged) {
   const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "others");
   const std::size_t backups = m.manifest.files.size();
   const std::string other = m.folder + "/player.bin";
-  {
-    std::ofstream out(other, std::ios::binary);
-    std::mt19937 random(36);
-    for (std::uintmax_t i = 0; i < fs::file_size(m.PathOf(0)); ++i)
-      out.put(static_cast<char>(random()));
-  }
+  WriteBytes(other, RandomBytes(fs::file_size(m.PathOf(0)), 36));
   const auto when = fs::last_write_time(other);
   UseFolderAsHdd(m.folder);
   const auto listed = [] {
@@ -208,13 +264,163 @@ TEST(VaultkeeperConnect, TheAnswerForAnotherFileIsKeptWhileItIsUnchanged) {
     return vk->Published() ? vk->Published()->Files().size() : 0;
   };
   EXPECT_EQ(listed(), backups);
-  // The bytes of a backup file, the size and time kept: the kept answer stands.
+  {
+    FileWatch watch({other});
+    ASSERT_TRUE(watch.Ok(1));
+    EXPECT_EQ(listed(), backups);
+    EXPECT_TRUE(watch.Opened().empty());
+  }
+  // The bytes of a backup file, the size and time kept: a new file, probed again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // later than the connect, as a user is
   fs::copy_file(m.PathOf(0), other, fs::copy_options::overwrite_existing);
   fs::last_write_time(other, when);
-  EXPECT_EQ(listed(), backups);
-  fs::last_write_time(other, when + std::chrono::seconds(5));
   EXPECT_EQ(listed(), backups + 1);
   EXPECT_EQ(listed(), backups + 1);
+}
+
+// A file replaced by another of the same size and modification time (a copy that keeps times,
+// `touch -r`), written in place or moved over it: the connect answers as one from an empty
+// cache, whatever the kept probe answer and index said of the file before.
+TEST(VaultkeeperConnect, AFileReplacedWithTheSameSizeAndTimeIsTakenAnew) {
+  enum class Was { Other, Backup };
+  const struct {
+    const char* name;
+    Was was;
+    // The new bytes from the backup file's.
+    std::function<std::vector<char>(const std::vector<char>&, const mediagen::ManifestFile&)> make;
+    std::size_t files;  // listed afterwards
+  } kinds[] = {
+      {"a backup file over another file", Was::Other,
+       [](const std::vector<char>& backup, const mediagen::ManifestFile&) { return backup; }, 2},
+      {"another day's recording over a backup file", Was::Backup,
+       [](const std::vector<char>& backup, const mediagen::ManifestFile& file) {
+         auto bytes = backup;
+         for (const auto& r : file.records) {
+           if (r.cls != mediagen::RecordClass::Video || r.truncated) continue;
+           auto* at = reinterpret_cast<std::uint8_t*>(bytes.data()) + r.offset + LongLayout::kRecordTimeOffset;
+           StoreU32LE(at, LoadU32LE(at) + 86400);
+         }
+         return bytes;
+       },
+       1},
+      {"other bytes over a backup file", Was::Backup,
+       [](const std::vector<char>& backup, const mediagen::ManifestFile&) {
+         return RandomBytes(backup.size(), 5);
+       },
+       0},
+  };
+  int n = 0;
+  for (const auto& kind : kinds) {
+    for (const bool movedOver : {false, true}) {
+      SCOPED_TRACE(std::string(kind.name) + (movedOver ? ", moved over it" : ", written in place"));
+      const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "replaced" + std::to_string(n++));
+      const std::vector<char> backup = ReadBytes(m.PathOf(0));
+      const std::string target = kind.was == Was::Backup ? m.PathOf(0) : m.folder + "/player.bin";
+      if (kind.was == Was::Other) WriteBytes(target, RandomBytes(backup.size(), 36));
+      const auto when = fs::last_write_time(target);
+      UseFolderAsHdd(m.folder);
+      ConnectAndAnswer({1, 2});  // the answers are kept
+
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // later than the connect, as a user is
+      const std::string written = movedOver ? m.folder + "/incoming.tmp" : target;
+      WriteBytes(written, kind.make(backup, m.manifest.files[0]));
+      fs::last_write_time(written, when);
+      if (movedOver) fs::rename(written, target);
+      ASSERT_EQ(fs::file_size(target), backup.size());
+      ASSERT_EQ(fs::last_write_time(target), when);
+
+      const std::string answered = ConnectAndAnswer({1, 2});
+      fs::remove_all(IndexCache::Folder());
+      const std::string fresh = ConnectAndAnswer({1, 2});
+      EXPECT_EQ(answered, fresh);
+      auto vk = NewVaultkeeper();
+      ASSERT_EQ(vk->ConnectMedia(0), kind.files > 0 ? S_OK : S_FALSE);
+      EXPECT_EQ(vk->Published() ? vk->Published()->Files().size() : 0, kind.files);
+    }
+  }
+}
+
+// A short recording behind a damaged head: 64 KB of damage at the file's start, then 200 or
+// 300 KB of its records, then zeros to 5 MB. The connect lists the file in its layout, with
+// key frames from the records behind the damage, and a connect from the kept answers and
+// index answers the same.
+TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
+  constexpr std::size_t kDamage = 64u << 10;
+  int n = 0;
+  for (const auto layout : {mediagen::Layout::Long, mediagen::Layout::Short}) {
+    mediagen::ChannelSpec a, b;
+    a.channel = 0, b.channel = 1;
+    a.fps = b.fps = 10;
+    b.audio = false;
+    const auto spec = mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
+    for (const std::size_t records : {200u << 10, 300u << 10}) {
+      for (const bool zeroed : {false, true}) {
+        SCOPED_TRACE(std::string(NameOf(layout)) + ", " + std::to_string(records >> 10) + " KB of records, " +
+                     (zeroed ? "zeroed head" : "garbage head"));
+        fs::remove_all(IndexCache::Folder());
+        const Medium m = Generate(spec, "damaged" + std::to_string(n++));
+        std::vector<char> bytes = ReadBytes(m.PathOf(0));
+        ASSERT_GT(bytes.size(), kDamage + records);
+        bytes.resize(kDamage + records);
+        const std::vector<char> garbage = RandomBytes(kDamage, 64);
+        if (zeroed) {
+          std::fill(bytes.begin(), bytes.begin() + kDamage, 0);
+        } else {
+          std::copy(garbage.begin(), garbage.end(), bytes.begin());
+        }
+        bytes.resize(5u << 20, 0);
+        WriteBytes(m.PathOf(0), bytes);
+        UseFolderAsHdd(m.folder);
+
+        const std::string first = ConnectAndAnswer({1});
+        auto vk = NewVaultkeeper();
+        EXPECT_EQ(vk->ConnectMedia(0), S_OK) << "not found";
+        if (!vk->Published()) continue;
+        const auto files = vk->Published()->Files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0]->Layout(), LayoutOf(layout));
+        // A key frame of channel 0 behind the damage, whole in what is left.
+        std::map<std::uint64_t, std::int64_t> keys;  // offset, time
+        for (const auto& r : ChannelVideo(m.manifest.files[0], layout)[0])
+          if (r.keyFrame && r.offset >= kDamage && r.offset + r.size <= kDamage + records)
+            keys[r.offset] = r.recordTime;
+        ASSERT_FALSE(keys.empty());
+        const auto t = static_cast<std::int32_t>(keys.rbegin()->second);
+        EXPECT_EQ(AtTime(vk.Get(), m.PathOf(0), t, 0), static_cast<std::int64_t>(keys.rbegin()->first));
+        EXPECT_EQ(ConnectAndAnswer({1}), first);
+      }
+    }
+  }
+}
+
+// A folder where the kept probe answers or a file's index belong (made by hand, or left by
+// another program) is replaced by the next connect, so the connects after it neither probe
+// the other file nor scan the backup file again.
+TEST(VaultkeeperConnect, AFolderInThePlaceOfACacheFileIsReplaced) {
+  const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "cache-folder");
+  const std::string other = m.folder + "/player.bin";
+  WriteBytes(other, RandomBytes(1u << 20, 36));
+  UseFolderAsHdd(m.folder);
+  fs::remove_all(IndexCache::Folder());
+  const std::string answers = ConnectAndAnswer({1});
+  std::vector<fs::path> caches = {IndexCache::FileFor(m.PathOf(0))};
+  for (const auto& e : fs::directory_iterator(IndexCache::Folder()))
+    if (e.path().string().ends_with(".dir.idx")) caches.push_back(e.path());
+  ASSERT_EQ(caches.size(), 2u);
+  for (const fs::path& c : caches) {
+    ASSERT_TRUE(fs::is_regular_file(c));
+    fs::remove(c);
+    fs::create_directories(c / "inside");
+    std::ofstream(c / "inside" / "note.txt") << "x";
+  }
+
+  EXPECT_EQ(ConnectAndAnswer({1}), answers);
+  FileWatch watch({other, m.PathOf(0)});
+  ASSERT_TRUE(watch.Ok(2));
+  EXPECT_EQ(ConnectAndAnswer({1}), answers);
+  EXPECT_EQ(watch.Opened().count(other), 0u);
+  EXPECT_EQ(watch.Read(), std::set<std::string>());
+  for (const fs::path& c : caches) EXPECT_TRUE(fs::is_regular_file(c)) << c;
 }
 
 TEST(VaultkeeperConnect, CdDvdOfTheShortLayoutSetsCopyDoneWhenReady) {
