@@ -1,6 +1,6 @@
 // The program as a user drives it, with pointer input, read back from the X screen: after a
 // Stop seconds into play, each step forward shows the frame after the one on screen; a Stop in
-// the pause before a gap keeps the picture as it was.
+// the pause before a gap, or as play crosses into the next file, keeps the picture as it was.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -235,7 +235,6 @@ TEST(StopInAGap, ThePictureStaysAsItWas) {
     }
   }
 }
-
 
 // Two recordings of channel 1 in two backup files, the second two seconds after the first.
 mg::MediumSpec TwoFiles(mg::Layout layout) {
