@@ -287,10 +287,14 @@ HRESULT CGstFilterGraph::Start(GstState state) {
   const std::vector<GstElement*> ends = Ends();
   for (GstElement* e : ends) gst_element_set_locked_state(e, FALSE);
   HRESULT hr = SetState(state);
-  // Sinks before sources, so that nothing is pushed into a sink that is not ready for it.
-  // Going to PLAYING the pipeline has brought them along already; PAUSED it already was.
+  // Sinks before sources, so that nothing is pushed into a sink that is not ready for it. No
+  // further than PAUSED: the pipeline takes them on to PLAYING after their preroll, with the
+  // run's own base time. Set to PLAYING here, a sink played as soon as it had prerolled,
+  // against the run before's base time, until the pipeline's PLAYING (from another thread,
+  // late on a busy machine) handed it the new one: its frames rushed past as late, and the
+  // frame at the new base time stood as long as they had taken.
   for (GstElement* e : ends) {
-    switch (gst_element_set_state(e, state)) {
+    switch (gst_element_set_state(e, std::min(state, GST_STATE_PAUSED))) {
       case GST_STATE_CHANGE_FAILURE: hr = E_FAIL; break;
       case GST_STATE_CHANGE_ASYNC: if (hr == S_OK) hr = S_FALSE; break;
       default: break;

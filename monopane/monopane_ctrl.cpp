@@ -395,16 +395,20 @@ HRESULT CMonopaneCtrl::Stop() {
       c->RefreshDisplay();
     });
   }
-  // The previous file's last frame stayed up for this one's first; a run of this file that
-  // ends without having shown one leaves black, never another file's picture.
-  if (keptPicture_) {
-    keptPicture_ = false;
-    PixelsinkCall([](IPixelsinkControl* c) {
-      std::int32_t shown = 0;
-      if (c->GetPresentedTime(&shown) != S_OK) c->ClearDisplay();
-    });
-  }
+  // The previous file's last frame stayed up for this one's first. A Stop leaves the picture
+  // as it is (a Stop as play crosses into this file keeps that frame, the last one shown);
+  // once this file has shown a frame of its own, the kept one is gone.
+  if (keptPicture_ && PresentedInThisRun()) keptPicture_ = false;
   return S_OK;
+}
+
+bool CMonopaneCtrl::PresentedInThisRun() {
+  bool presented = false;
+  PixelsinkCall([&](IPixelsinkControl* c) {
+    std::int32_t shown = 0;
+    presented = c->GetPresentedTime(&shown) == S_OK;
+  });
+  return presented;
 }
 
 // Audio.
@@ -486,6 +490,12 @@ void CMonopaneCtrl::OnGraphEvent() {
     events->FreeEventParams(code, p1, p2);
     if (code == EC_COMPLETE) {
       Stop();
+      // A run of this file that ended by itself without showing a frame leaves black, never
+      // another file's picture (a file without a whole picture).
+      if (keptPicture_) {
+        keptPicture_ = false;
+        PixelsinkCall([](IPixelsinkControl* c) { c->ClearDisplay(); });
+      }
       events_.Fire([](_IMonopaneEvents* sink) { sink->EndOfStream(); });
     } else if (code == EC_VIDEO_SIZE_CHANGED) {
       // A failed rebuild leaves the rest of the queue for the next notice.

@@ -125,6 +125,8 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   OAFilterState GraphState();
   HRESULT SwitchAudio(int newVal);
   bool RebuildVideoBranch();
+  // Whether the renderer presented a frame in the run that ended last (or goes on).
+  bool PresentedInThisRun();
   void PlaceVideoWindow();
   void RequestRepaint();
   HRESULT ActivateDecoderPage(const std::function<bool(QWidget* dialog)>& rule);
@@ -152,8 +154,8 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   korvelle::ComPtr<IPropertyPage> decoderPage_;
   korvelle::ComPtr<IPropertyPageSite> pageSite_;
   std::uint32_t status_ = PaneStatus(kShowIdle, kNoFile);
-  // The picture on screen is the previous file's, kept for this one's first frame, and no
-  // Stop has looked yet whether this file showed one.
+  // The picture on screen is the previous file's, kept for this one's first frame: no run of
+  // this file has shown a frame yet.
   bool keptPicture_ = false;
   int viewSelect_ = 0;
   std::string filePath_ = "null";  // whole, never cut

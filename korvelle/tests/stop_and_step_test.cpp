@@ -1,6 +1,6 @@
 // The program as a user drives it, with pointer input, read back from the X screen: after a
 // Stop seconds into play, each step forward shows the frame after the one on screen; a Stop in
-// the pause before a gap keeps the picture as it was.
+// the pause before a gap, or as play crosses into the next file, keeps the picture as it was.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -58,21 +59,17 @@ std::string Describe(const std::optional<mg::FrameIdentity>& f) {
 class ProgramAtTheFirstFrame {
  public:
   // `error` stays empty when the first frame shows.
-  ProgramAtTheFirstFrame(mg::Layout layout, std::vector<mg::Gap> gaps, std::string* error) {
+  ProgramAtTheFirstFrame(mg::Layout layout, std::vector<mg::Gap> gaps, std::string* error)
+      : ProgramAtTheFirstFrame(OneFile(layout, std::move(gaps)), error) {}
+  // Over `spec`, whose first frame is the day's first, of channel 1 at kStart.
+  ProgramAtTheFirstFrame(const mg::MediumSpec& spec, std::string* error) {
     display_ = testing::XDisplayDriver::Connect();
     if (!display_) {
       *error = "no X display with XTEST";
       return;
     }
-    const std::string medium =
-        testing::TempDir() + (layout == mg::Layout::Long ? "/long" : "/short");
-    mg::ChannelSpec c;
-    c.channel = 0;
-    c.fps = kFps;
-    c.gaps = std::move(gaps);
-    if (!mg::GenerateMedium(mg::OneFileMedium(layout, kStart, 16, {c}), medium, nullptr, error)) {
-      return;
-    }
+    const std::string medium = testing::TempDir() + "/medium-" + std::to_string(++media_);
+    if (!mg::GenerateMedium(spec, medium, nullptr, error)) return;
     Registry::SetString(Hive::CurrentUser, "Software\\Velmora\\Vaultkeeper", "ExternalHdd", medium);
     program_.start(QString::fromStdString(testing::BuildDir() + "/bin/korvelle"), {});
     if (!program_.waitForStarted(10000)) {
@@ -108,6 +105,14 @@ class ProgramAtTheFirstFrame {
 
   bool Running() const { return program_.state() == QProcess::Running; }
 
+  static mg::MediumSpec OneFile(mg::Layout layout, std::vector<mg::Gap> gaps) {
+    mg::ChannelSpec c;
+    c.channel = 0;
+    c.fps = kFps;
+    c.gaps = std::move(gaps);
+    return mg::OneFileMedium(layout, kStart, 16, {c});
+  }
+
   // A click in the middle of a button of the main window.
   void Click(int id) {
     const MainSkinRow& b = MainSkinTable()[MainSkinRowOf(id)];
@@ -134,6 +139,7 @@ class ProgramAtTheFirstFrame {
   std::unique_ptr<testing::XDisplayDriver> display_;
   QProcess program_;
   QPoint corner_;
+  static inline int media_ = 0;
 };
 
 bool HasViewer() {
@@ -227,6 +233,86 @@ TEST(StopInAGap, ThePictureStaysAsItWas) {
           << Describe(shown) << " on the screen " << watch.elapsed() << " ms after the Stop";
       QTest::qWait(50);
     }
+  }
+}
+
+// Two recordings of channel 1 in two backup files, the second two seconds after the first.
+mg::MediumSpec TwoFiles(mg::Layout layout) {
+  mg::MediumSpec spec;
+  spec.layout = layout;
+  for (const int at : {0, 4}) {
+    mg::ChannelSpec c;
+    c.channel = 0;
+    c.fps = kFps;
+    mg::FileSpec f;
+    f.startTime = kStart + at;
+    f.seconds = 2;
+    f.channels = {c};
+    spec.files.push_back(f);
+  }
+  return spec;
+}
+
+// Stopped as play goes from one file to the next (the first file's last frame on the screen,
+// the next file loading), the picture stays as it was: never black, the last frame shown
+// standing. A click reaches the program a few frames after it is sent, so the Stop is sent
+// earlier or later each time until it lands between the two files' frames a few times.
+TEST(StopAtAFileChange, ThePictureStaysAsItWas) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  const mg::FrameIdentity lastOfFirst{0, kStart + 1, kFps - 1};
+  const int firstOfNext = Count({0, kStart + 4, 0});
+  for (mg::Layout layout : {mg::Layout::Short, mg::Layout::Long}) {
+    SCOPED_TRACE(layout == mg::Layout::Long ? "long layout" : "short layout");
+    std::string error;
+    ProgramAtTheFirstFrame program(TwoFiles(layout), &error);
+    ASSERT_EQ(error, "");
+    std::string rounds;
+    int between = 0;
+    // The Stop is sent this long after the frame ten before the first file's last shows.
+    int afterMs = 160;
+    for (int round = 0; round < 16 && between < 3; ++round) {
+      program.Click(app::kCmdGoToFirst);
+      std::optional<mg::FrameIdentity> shown;
+      ASSERT_TRUE(testing::PumpUntil([&] {
+        shown = program.Shown();
+        return shown && Count(*shown) == 0;
+      }, 10000)) << "Go to first shows " << Describe(shown);
+      QTest::qWait(200);
+      program.Click(app::kCmdPlay);
+      ASSERT_TRUE(testing::PumpUntil([&] {
+        shown = program.Shown();
+        return shown && Count(*shown) >= Count(lastOfFirst) - 10;
+      }, 10000)) << "play shows " << Describe(shown);
+      if (afterMs > 0) QTest::qWait(afterMs);
+      shown = program.Shown();
+      program.Click(app::kCmdStop);
+      std::string seen = Describe(shown) + " [stop]";
+      int black = 0;
+      std::optional<mg::FrameIdentity> last = shown;
+      QElapsedTimer watch;
+      watch.start();
+      while (watch.elapsed() < 1000) {
+        const std::optional<mg::FrameIdentity> now = program.Shown();
+        if (!now) ++black;
+        if (now != last) seen += " " + Describe(now);
+        last = now;
+        QTest::qWait(20);
+      }
+      rounds += "\n  +" + std::to_string(afterMs) + " ms: " + seen;
+      EXPECT_EQ(black, 0) << "black after the Stop:" << rounds;
+      ASSERT_TRUE(last) << "the viewer stays black:" << rounds;
+      EXPECT_TRUE(program.Shown() == last) << "now " << Describe(program.Shown()) << rounds;
+      if (Count(*last) < Count(lastOfFirst)) {
+        afterMs += 20;  // stopped inside the first file
+      } else if (Count(*last) >= firstOfNext) {
+        afterMs = std::max(0, afterMs - 20);  // the next file had shown a frame
+      } else {
+        ++between;
+      }
+    }
+    RecordProperty(layout == mg::Layout::Long ? "long" : "short", rounds);
+    // Otherwise the moment was hardly met: the test says little.
+    EXPECT_GE(between, 2) << rounds;
   }
 }
 

@@ -198,30 +198,44 @@ TEST_F(PaneTest, UnloadingClearsThePictureButForTheNextFileWhileVideoShows) {
   }
 }
 
-// The previous file's frame, kept for the next file's first one, goes at the next Stop when
-// the next file's run presented no frame of its own (a file without a whole picture): never
-// another file's picture left up. A run that presented one keeps its own picture.
-TEST_F(PaneTest, AKeptPictureGoesAtTheStopOfAFileThatShowedNothing) {
+// The previous file's frame, kept for the next file's first one, goes when a run of the next
+// file ends by itself (its completion) having presented no frame of its own (a file without a
+// whole picture): never another file's picture left up. A Stop leaves the picture as it is
+// (stopped as play crosses into the next file, the frame shown last stays), and a run that
+// presented a frame keeps its own picture.
+TEST_F(PaneTest, AKeptPictureGoesWhenARunOfTheNextFileEndsWithoutAFrame) {
   const struct {
     const char* what;
+    bool stopFirst;  // a Stop (the user's) before the run that ends by itself
     std::optional<std::int32_t> presented;
     bool clears;
-  } cases[] = {{"nothing presented", std::nullopt, true}, {"a frame presented", 2001, false}};
+  } cases[] = {{"nothing presented", false, std::nullopt, true},
+               {"a frame presented", false, 2001, false},
+               {"stopped before a frame, then nothing presented", true, std::nullopt, true},
+               {"stopped before a frame, then a frame presented", true, 2001, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Load();
     pane->Play();
     pane->SetFileData("/m/b.dvr", 2000);
     pane->Play();
+    if (c.stopFirst) {
+      world.log.Clear();
+      pane->Stop();
+      EXPECT_FALSE(world.log.Has("vren.ClearDisplay")) << "at the Stop";
+      pane->Play();
+    }
     world.latest.at("vren")->presented = c.presented;
     world.log.Clear();
-    pane->Stop();
+    world.graph->events.push_back({EC_COMPLETE, 1});
+    pane->OnGraphEvent();
     EXPECT_EQ(world.log.Has("vren.ClearDisplay"), c.clears);
-    // Once only: a later stop of the same file leaves the picture as it is.
+    // Once only: a later run of the same file that ends without a frame leaves the picture.
     world.latest.at("vren")->presented.reset();
     world.log.Clear();
     pane->Play();
-    pane->Stop();
+    world.graph->events.push_back({EC_COMPLETE, 1});
+    pane->OnGraphEvent();
     EXPECT_FALSE(world.log.Has("vren.ClearDisplay"));
     pane->Disconnect();
   }

@@ -714,6 +714,46 @@ TEST(MonopanePlayback, StopKeepsTheDecoderOpenAndTheNextRunPlaysInRealTime) {
   p->Stop();
 }
 
+// After a Stop, the next run plays against its own base time, which the pipeline hands on when
+// it reaches PLAYING after the run's preroll, from another thread: on a busy machine that comes
+// late (here held back: the test holds the pipeline's state lock, as a state change under way
+// holds it). Until then the run waits on its first frame. Played meanwhile against the run
+// before's base time, its frames rushed past, and the frame at the new base time then stood
+// as long as they had taken.
+TEST(MonopanePlayback, ARunAfterAStopWaitsForItsOwnBaseTime) {
+  constexpr int kSeconds = 8;
+  const kt::Medium m = kt::Generate(
+      kt::OneFile(Layout::Long, Start(), kSeconds, {kt::OneChannel(0, {{0, 0}})}), "own-base");
+  const int perSecond = static_cast<int>(ManifestFrames(m, 0).size()) / kSeconds;
+  Player p(m);
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p.WatchFrames();
+  p->SetPlaybackMode(1);
+  p->Play();
+  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
+  p.Pump(1500);
+  p->Stop();
+  p.Pump(1000);
+
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 2));
+  p.frames.Clear();
+  GstElement* pipeline = GST_ELEMENT_PARENT(p.ElementWith<IPixelsinkControl>());
+  ASSERT_NE(pipeline, nullptr);
+  GST_STATE_LOCK(pipeline);
+  p->Play();
+  p.Pump(800);
+  const std::size_t held = p.frames.Take().size();
+  GST_STATE_UNLOCK(pipeline);
+  // The first frame, and the one after it waiting in the renderer.
+  EXPECT_LE(held, 2u) << "frames played before the run had its base time";
+  p.Pump(1000);
+  const std::size_t played = p.frames.Take().size() - held;
+  // A second at the recording's pace: neither hurried nor held.
+  EXPECT_GE(static_cast<int>(played), perSecond / 2) << played << " frames";
+  EXPECT_LE(static_cast<int>(played), perSecond + 3) << played << " frames";
+  p->Stop();
+}
+
 TEST(MonopanePlayback, ManyPlayStopCycles) {
   const kt::Medium m = kt::Generate(
       kt::OneFile(Layout::Short, Start(), 3, {kt::OneChannel(0, {{0, 0}})}), "cycles");
