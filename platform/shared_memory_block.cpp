@@ -89,11 +89,16 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& na
       new SharedMemoryBlock(data, size, fd, first, shmName));
 }
 
+SharedMemoryBlock::SharedMemoryBlock(void* data, std::size_t size, int fd, bool zeroed,
+                                     std::string name)
+    : data_(data), size_(size), fd_(fd), zeroed_(zeroed), name_(std::move(name)),
+      owner_(static_cast<int>(::getpid())) {}
+
 SharedMemoryBlock::~SharedMemoryBlock() {
   ::munmap(data_, size_);
   // The last live user removes the object (a crashed one leaves it to be zeroed by the next).
   // The users' lock turns exclusive only when no other user holds it.
-  if (LockByte(fd_, kGateByte, F_WRLCK, true)) {
+  if (owner_ == static_cast<int>(::getpid()) && LockByte(fd_, kGateByte, F_WRLCK, true)) {
     if (LockByte(fd_, kUsersByte, F_WRLCK, false)) ::shm_unlink(name_.c_str());
     LockByte(fd_, kGateByte, F_UNLCK, false);
   }

@@ -27,13 +27,15 @@ class SharedMemoryBlock {
   bool zeroed() const { return zeroed_; }
 
  private:
-  SharedMemoryBlock(void* data, std::size_t size, int fd, bool zeroed, std::string name)
-      : data_(data), size_(size), fd_(fd), zeroed_(zeroed), name_(std::move(name)) {}
+  SharedMemoryBlock(void* data, std::size_t size, int fd, bool zeroed, std::string name);
   void* data_;
   std::size_t size_;
   int fd_;  // holds the user's lock
   bool zeroed_;
   std::string name_;  // the object's name, "/<name>.<namespace>"
+  // The opener's process. A child made by fork shares the descriptor and its locks: its copy
+  // is no user of its own and never removes the object.
+  int owner_;
 };
 
 }  // namespace korvelle

@@ -43,8 +43,11 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::TryAcquire(const std::st
   }
 }
 
+SingleInstanceLock::SingleInstanceLock(int fd, std::string object)
+    : fd_(fd), object_(std::move(object)), owner_(static_cast<int>(::getpid())) {}
+
 SingleInstanceLock::~SingleInstanceLock() {
-  ::shm_unlink(object_.c_str());
+  if (owner_ == static_cast<int>(::getpid())) ::shm_unlink(object_.c_str());
   ::close(fd_);
 }
 

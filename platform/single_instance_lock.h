@@ -20,9 +20,10 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
  private:
-  SingleInstanceLock(int fd, std::string object) : fd_(fd), object_(std::move(object)) {}
+  SingleInstanceLock(int fd, std::string object);
   int fd_;
   std::string object_;  // "/<name>.<namespace>.lock"
+  int owner_;  // the holder's process; a child made by fork holds nothing of its own
 };
 
 }  // namespace korvelle
