@@ -24,6 +24,12 @@ ViewState& State() {
   return *state;
 }
 
+// Drops the view when the library is unloaded or the process exits, so that the last
+// program of a namespace to close removes the block; the state itself stays.
+struct ViewAtExit {
+  ~ViewAtExit() { ReleasePlaybackTimeBlock(); }
+} g_viewAtExit;
+
 }  // namespace
 
 PlaybackTimeBlock* OpenPlaybackTimeBlock() {

@@ -44,13 +44,21 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& na
     }
     return nullptr;
   };
-  const int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("cannot open", errno);
-  // Under the gate, "no other live user" and the zeroing cannot race with another opener.
-  if (!LockByte(fd, kGateByte, F_WRLCK, true)) {
-    const int cause = errno;
+  int fd = -1;
+  for (;;) {
+    fd = ::shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot open", errno);
+    // Under the gate, "no other live user" and the zeroing cannot race with another opener.
+    if (!LockByte(fd, kGateByte, F_WRLCK, true)) {
+      const int cause = errno;
+      ::close(fd);
+      return fail("cannot lock", cause);
+    }
+    // The last user removes the object under the gate: one opened just before that is gone
+    // from the name, and the next open finds (or makes) the one that has it.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) break;
     ::close(fd);
-    return fail("cannot lock", cause);
   }
   const bool first = LockByte(fd, kUsersByte, F_WRLCK, false);
 
@@ -77,11 +85,23 @@ std::unique_ptr<SharedMemoryBlock> SharedMemoryBlock::Open(const std::string& na
     ::close(fd);
     return fail(what, cause);
   }
-  return std::unique_ptr<SharedMemoryBlock>(new SharedMemoryBlock(data, size, fd, first));
+  return std::unique_ptr<SharedMemoryBlock>(
+      new SharedMemoryBlock(data, size, fd, first, shmName));
 }
+
+SharedMemoryBlock::SharedMemoryBlock(void* data, std::size_t size, int fd, bool zeroed,
+                                     std::string name)
+    : data_(data), size_(size), fd_(fd), zeroed_(zeroed), name_(std::move(name)),
+      owner_(static_cast<int>(::getpid())) {}
 
 SharedMemoryBlock::~SharedMemoryBlock() {
   ::munmap(data_, size_);
+  // The last live user removes the object (a crashed one leaves it to be zeroed by the next).
+  // The users' lock turns exclusive only when no other user holds it.
+  if (owner_ == static_cast<int>(::getpid()) && LockByte(fd_, kGateByte, F_WRLCK, true)) {
+    if (LockByte(fd_, kUsersByte, F_WRLCK, false)) ::shm_unlink(name_.c_str());
+    LockByte(fd_, kGateByte, F_UNLCK, false);
+  }
   ::close(fd_);  // drops the shared lock
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A named lock that one process at a time can hold; the kernel releases it when the
 // holder exits or dies. It lives beside the shared memory blocks, so the name (with its
-// namespace) alone decides who competes for it.
+// namespace) alone decides who competes for it. Its holder removes the object when it lets
+// go; one that died leaves it for the next start to take.
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvelle {
 
@@ -18,8 +20,10 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
  private:
-  explicit SingleInstanceLock(int fd) : fd_(fd) {}
+  SingleInstanceLock(int fd, std::string object);
   int fd_;
+  std::string object_;  // "/<name>.<namespace>.lock"
+  int owner_;  // the holder's process; a child made by fork holds nothing of its own
 };
 
 }  // namespace korvelle

@@ -462,11 +462,12 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   const bool zeroed =
       HoldsZeroedStretch(std::span<const std::uint8_t>(buffer, frame.Head.PayloadLength));
 
-  TakeResolution(ResolutionCodeOf(RecordLayout::Long, frame));
-  if (key) {
+  if (key) currentTime_.store(frame.RecordTime, kRelaxed);
+  // Only a frame handed on names the picture (and gets its VOL header).
+  const auto handOn = [&] {
+    TakeResolution(ResolutionCodeOf(RecordLayout::Long, frame));
     if (frame.Flags.NeedsVolHeader()) *length = PutVolHeader(buffer, stored);
-    currentTime_.store(frame.RecordTime, kRelaxed);
-  }
+  };
 
   if (IsForward(mode)) {
     videoPosition_ = framePosition + static_cast<std::int64_t>(sizeof head + stored);
@@ -478,6 +479,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
   } else {
     // Modes 0, 6, 7, 8 stay on this frame and need no delay; its time is judged by the frames
     // after it.
+    handOn();
     JudgeFrameTime(before, frame.RecordTime, Times{}, false,
                    framePosition + static_cast<std::int64_t>(sizeof head + stored), key, seconds);
     return S_OK;
@@ -490,6 +492,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameLong(std::uint8_t* buffer, int* lengt
     if (!afterDamage_.Passes(key && !zeroed))
       return DropFrame(before, length, frameKind, seconds, milliseconds);
   }
+  handOn();
   // Backward from a key frame with none before it: the walk ends with this frame, its time
   // judged by the frames after it.
   if (IsBackward(mode) && key && videoPosition_ < 0) {
@@ -592,12 +595,13 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
   const TimeBefore before = TakeFrameTime(frame.RecordTime);
   const bool zeroed = HoldsZeroedStretch(std::span<const std::uint8_t>(buffer, payload));
 
-  TakeResolution(ResolutionCodeOf(RecordLayout::Short, frame));
   const bool key = frame.Flags.IsKeyFrame();
-  if (key) {
+  if (key) currentTime_.store(frame.RecordTime, kRelaxed);
+  // Only a frame handed on names the picture (and gets its VOL header).
+  const auto handOn = [&] {
+    TakeResolution(ResolutionCodeOf(RecordLayout::Short, frame));
     if (frame.Flags.NeedsVolHeader()) *length = PutVolHeader(buffer, payload);
-    currentTime_.store(frame.RecordTime, kRelaxed);
-  }
+  };
 
   // Backward from a key frame with none before it, the walk ends with this frame: it is
   // shown (a recording's first), and the next call answers the end. Position 0 is the file's
@@ -614,6 +618,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     }
   }
   if (mode < 1 || mode > 5) {
+    handOn();
     JudgeFrameTime(before, frame.RecordTime, Times{}, false, Tell(), key, seconds);
     return S_OK;
   }
@@ -626,6 +631,7 @@ HRESULT CBackupStreamReader::ReadVideoFrameShort(std::uint8_t* buffer, int* leng
     if (!afterDamage_.Passes(key && !zeroed))
       return DropFrame(before, length, frameKind, seconds, milliseconds);
   }
+  handOn();
   if (walkEnds) {
     JudgeWalksLastFrame(before, frame.RecordTime, Tell(), seconds);
     return EndWalkWith(mode, delay);

@@ -67,7 +67,9 @@ class CBackupStreamReader {
   std::int32_t GetDvrType() const { return dvrType_.load(kRelaxed); }
   int GetChannelIndex() const { return channel_.load(kRelaxed); }
 
-  // Picture of the last video frame read (720 x 480 until a frame says otherwise).
+  // Picture of the last video frame handed on (720 x 480 until a frame says otherwise). A
+  // frame not handed on names none: zeros may have reached its header, and the video pin
+  // restarts its run at every change of size.
   int GetResolutionCode() const { return resolutionCode_.load(kRelaxed); }
   int GetWidth() const { return width_.load(kRelaxed); }
   int GetHeight() const { return height_.load(kRelaxed); }

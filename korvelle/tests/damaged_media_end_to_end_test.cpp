@@ -1,7 +1,7 @@
 // Damaged copies of backup files in the program, over the real components, read back from the
-// screen: a file whose first record is damaged is still offered and played, and damaged times
+// screen: a file whose first record is damaged is still offered and played, damaged times
 // (on a channel's first frame, on frames in a row) put no false month on the calendar and do
-// not end play early.
+// not end play early, and a record zeroed but for its tag and length is passed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,7 +29,10 @@ enum class Damage {
   FirstLength,  // the file's first record (channel 0's first key frame): length 0xFFFFFFF0
   Times,        // RecordTime 0x7FFFFFF0 on channel 0's first frame and on frames 3 and 4 of
                 // its third second
+  ZeroedKey,    // channel 0's key frame of 10:00:03 keeps its tag and length; 24,576 zero
+                // bytes from its byte 8 on (its header's fields, most of its picture)
 };
+constexpr int kZeroedSecond = 3;
 
 struct Case {
   const char* name;
@@ -52,13 +55,17 @@ void Overwrite(const std::string& path, std::uint64_t offset, std::uint32_t valu
 std::string MakeMedium(const Case& c) {
   const std::string folder = korvelle::testing::TempDir() + "/damaged-" +
                              (c.layout == mg::Layout::Long ? "long-" : "short-") +
-                             (c.damage == Damage::FirstLength ? "head" : "times");
+                             (c.damage == Damage::FirstLength ? "head"
+                              : c.damage == Damage::Times     ? "times"
+                                                              : "zeroed");
   mg::MediumSpec medium;
   medium.layout = c.layout;
   for (const auto& [start, seconds] : {std::pair{Utc(13, 10, 0, 0), 4}, std::pair{Utc(14, 10, 0, 0), kSeconds}}) {
     mg::ChannelSpec channel;
     channel.channel = 0;
     channel.fps = kFps;
+    // A picture size that a zeroed header does not name (it names 0 long, 3 short).
+    if (c.damage == Damage::ZeroedKey) channel.sizes = {{0, 2}};
     mg::FileSpec f;
     f.startTime = start;
     f.seconds = seconds;
@@ -76,6 +83,15 @@ std::string MakeMedium(const Case& c) {
     if (c.damage == Damage::FirstLength) {
       EXPECT_EQ(r.offset, 0u);
       Overwrite(path, r.offset + 4, 0xFFFFFFF0u);
+      break;
+    }
+    if (c.damage == Damage::ZeroedKey) {
+      if (!r.keyFrame || r.recordTime != Utc(14, 10, 0, kZeroedSecond)) continue;
+      EXPECT_GT(r.size, 8u + 24576u) << "the zeros stay inside the record";
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(r.offset + 8));
+      f.write(std::string(24576, '\0').data(), 24576);
+      EXPECT_TRUE(f.good()) << path;
       break;
     }
     if (first || (r.recordTime == Utc(14, 10, 0, 2) && (r.frameNumber == 3 || r.frameNumber == 4)))
@@ -121,7 +137,8 @@ class DamagedMedia : public PlayWatching, public ::testing::WithParamInterface<C
 };
 
 // The calendar offers both days in March 2024 (a damaged time is no day of 2038), the damaged
-// day shows its first frame that survived, and play goes on to the file's last second.
+// day shows its first frame that survived, and play and fast forward go on from it to the
+// file's last second, every frame later than the one before.
 TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
   Connect();
   std::int32_t year = 0, month = 0, day = 0;
@@ -137,27 +154,41 @@ TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
   const int first = GetParam().damage == Damage::FirstLength ? 1 : 0;
   ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
-  handlers.OnCommand(kCmdPlay);
-  ASSERT_EQ(controller.PlayState(), kPlay);
-  std::vector<mg::FrameIdentity> seen;
-  EXPECT_TRUE(PumpUntil([&] {
-    const auto f = Shown();
-    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
-    return controller.PlayState() == kStopped;
-  }, 20000));
-  ASSERT_FALSE(seen.empty());
-  for (std::size_t i = 1; i < seen.size(); ++i) {
-    EXPECT_TRUE(seen[i].recordTime > seen[i - 1].recordTime ||
-                (seen[i].recordTime == seen[i - 1].recordTime &&
-                 seen[i].frameNumber > seen[i - 1].frameNumber))
-        << Describe(seen[i - 1]) << " then " << Describe(seen[i]);
+  for (const int command : {kCmdPlay, kCmdFastForward}) {
+    SCOPED_TRACE(command == kCmdPlay ? "play" : "fast forward");
+    if (command != kCmdPlay) {
+      handlers.OnCommand(kCmdGoToFirst);
+      ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
+      Settle();
+    }
+    handlers.OnCommand(command);
+    ASSERT_EQ(controller.PlayState(), command == kCmdPlay ? kPlay : kFastForward);
+    std::string text;
+    std::vector<mg::FrameIdentity> seen;
+    EXPECT_TRUE(PumpUntil([&] {
+      const auto f = Shown();
+      if (f && (seen.empty() || !(seen.back() == *f))) {
+        seen.push_back(*f);
+        text += " " + Describe(f);
+      }
+      return controller.PlayState() == kStopped;
+    }, 20000)) << "still playing:" << text;
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+      if (seen[i].recordTime > seen[i - 1].recordTime ||
+          (seen[i].recordTime == seen[i - 1].recordTime &&
+           seen[i].frameNumber > seen[i - 1].frameNumber))
+        continue;
+      ADD_FAILURE() << Describe(seen[i - 1]) << " then " << Describe(seen[i]) << "; shown:" << text;
+      break;
+    }
+    EXPECT_EQ(seen.back().recordTime, Utc(14, 10, 0, kSeconds - 1)) << "shown:" << text;
   }
-  EXPECT_EQ(seen.back().recordTime, Utc(14, 10, 0, kSeconds - 1)) << Describe(seen.back());
 }
 
 // Back from the day's last frame, reverse play and fast backward show every second's key frame
 // down to the first that survived (a damaged time on the file's first frame makes it no frame
-// of another day), which stays up with the stopped look.
+// of another day; a zeroed key frame is passed), which stays up with the stopped look.
 TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
   Connect();
   const int first = GetParam().damage == Damage::FirstLength ? 1 : 0;
@@ -174,7 +205,10 @@ TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
     std::optional<mg::FrameIdentity> last;
     EXPECT_TRUE(WatchUntilStopped(500, &text, &last)) << "still playing:" << text;
     std::string keys;
-    for (int s = kSeconds - 1; s >= first; --s) keys += " " + std::to_string(s) + "s f0";
+    for (int s = kSeconds - 1; s >= first; --s) {
+      if (GetParam().damage == Damage::ZeroedKey && s == kZeroedSecond) continue;
+      keys += " " + std::to_string(s) + "s f0";
+    }
     EXPECT_EQ(text, keys);
     EXPECT_EQ(Shown(), (mg::FrameIdentity{0, Utc(14, 10, 0, first), 0}))
         << "the stopped picture: " << Describe(Shown());
@@ -187,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"LongFirstLength", mg::Layout::Long, Damage::FirstLength},
                       Case{"ShortFirstLength", mg::Layout::Short, Damage::FirstLength},
                       Case{"LongTimes", mg::Layout::Long, Damage::Times},
-                      Case{"ShortTimes", mg::Layout::Short, Damage::Times}),
+                      Case{"ShortTimes", mg::Layout::Short, Damage::Times},
+                      Case{"LongZeroedKey", mg::Layout::Long, Damage::ZeroedKey},
+                      Case{"ShortZeroedKey", mg::Layout::Short, Damage::ZeroedKey}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A copy of the six seconds of two channels cut off inside a record: a fifth of channel 0's

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,10 @@
 #include "korvelle/control_ids.h"
 #include "korvelle/korvelle_bitmaps.h"
 #include "korvelle/korvelle_dlg.h"
+#include "korvelle/main_skin_table.h"
+#include "korvelle/tests/program_guard.h"
 #include "korvelle/tests/view_picture.h"
+#include "korvelle/tests/x_display_driver.h"
 #include "korvelle/wait_copy_done_thread.h"
 #include "korvelle/wait_dlg.h"
 #include "platform/component.h"
@@ -122,6 +126,118 @@ TEST(KorvelleProgram, StartsWithoutTheGuardWhenItsLockCannotBeMade) {
   EXPECT_TRUE(errors.contains(QStringLiteral("single-instance"))) << errors.toStdString();
   EXPECT_TRUE(errors.contains(QString::fromStdString(ObjectFileName("Velmora DVR Korvelle 1.0"))))
       << errors.toStdString();
+}
+
+// The shared objects of a namespace in /dev/shm ("<name>.<ns>" and "<name>.<ns>.<kind>").
+std::vector<std::string> ObjectsOf(const std::string& ns) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string name = e.path().filename().string();
+    const auto at = name.find("." + ns);
+    const auto end = at + ns.size() + 1;
+    if (at != std::string::npos && (end == name.size() || name[end] == '.')) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string s;
+  for (const auto& n : names) s += " " + n;
+  return s.empty() ? " (none)" : s;
+}
+
+// A start leaves its instance lock and shared playback time in /dev/shm while it runs; a
+// second start, and a process that opens the playback time and closes it, take none of them
+// from it (a third start still ends at once, and an opener still finds the day the first one
+// shows). Closed by its close button and the confirmation's OK, the program leaves nothing.
+TEST(KorvelleProgram, ACleanCloseLeavesNoSharedObjects) {
+  auto display = testing::XDisplayDriver::Connect();
+  if (!display) GTEST_SKIP() << "no X display with XTEST";
+  mg::ChannelSpec c;
+  c.channel = 0;
+  c.fps = 5;
+  const std::string medium = testing::TempDir() + "/close";
+  std::string error;
+  ASSERT_TRUE(mg::GenerateMedium(mg::OneFileMedium(mg::Layout::Long, kStart, 4, {c}), medium,
+                                 nullptr, &error))
+      << error;
+  Registry::SetString(Hive::CurrentUser, kMediaKey, "ExternalHdd", medium);
+  // A namespace of the started programs alone: this process holds none of its objects.
+  const std::string ns = NamespaceSuffix() + "-close";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("KORVELLE_NAMESPACE"), QString::fromStdString(ns));
+  const auto otherStartEndsAtOnce = [&] {
+    QProcess other;
+    other.setProcessEnvironment(env);
+    other.start(ProgramPath(), {});
+    const bool ended = other.waitForFinished(10000);
+    if (!ended) {
+      other.kill();
+      other.waitForFinished();
+    }
+    return ended && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+  };
+  // The day the first program's timeline shows, as another opener of the block finds it.
+  const auto shownDay = [&] {
+    testing::ScopedEnvironmentVariable scope("KORVELLE_NAMESPACE", ns);
+    auto block = SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock));
+    return block ? ReadField(static_cast<PlaybackTimeBlock*>(block->data())->ShownDay) : -1;
+  };
+
+  // Whatever the outcome, nothing of the namespace stays behind the test.
+  struct Sweep {
+    std::string ns;
+    ~Sweep() {
+      for (const auto& n : ObjectsOf(ns)) std::filesystem::remove("/dev/shm/" + n);
+    }
+  } sweep{ns};
+  QProcess program;
+  testing::ProgramGuard guard(program);
+  program.setProcessEnvironment(env);
+  program.start(ProgramPath(), {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  std::optional<QRect> window;
+  ASSERT_TRUE(testing::PumpUntil([&] {
+    return program.state() != QProcess::Running ||
+           (window = display->ShownWindowOf(program.processId(), {1024, 768}));
+  }, 30000) && window) << "no window";
+  const auto click = [&](QPoint at) { display->Click(at); };
+  const MainSkinRow& connect = MainSkinTable()[MainSkinRowOf(kCmdConnect)];
+  click(window->topLeft() + QPoint(connect.x + connect.width / 2, connect.y + connect.height / 2));
+  ASSERT_TRUE(testing::PumpUntil([&] { return shownDay() == 14; }, 20000))
+      << "the day shown: " << shownDay();
+  const std::vector<std::string> running = ObjectsOf(ns);
+  EXPECT_EQ(running.size(), 2u) << "while it runs:" << Joined(running);
+
+  EXPECT_TRUE(otherStartEndsAtOnce()) << "a second start";
+  EXPECT_EQ(ObjectsOf(ns), running) << "after a second start";
+  const int status = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("KORVELLE_NAMESPACE", ns.c_str(), 1);
+      _exit(SharedMemoryBlock::Open(kPlaybackTimeBlockName, sizeof(PlaybackTimeBlock)) ? 0 : 1);
+    }
+    int st = -1;
+    waitpid(pid, &st, 0);
+    return st;
+  }();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an opener of the block";
+  EXPECT_EQ(ObjectsOf(ns), running) << "after an opener of the block";
+  EXPECT_TRUE(otherStartEndsAtOnce()) << "a third start: the first still holds the guard";
+  EXPECT_EQ(shownDay(), 14) << "the first program's playback time";
+
+  const MainSkinRow& close = MainSkinTable()[MainSkinRowOf(kCmdClose)];
+  click(window->topLeft() + QPoint(close.x + close.width / 2, close.y + close.height / 2));
+  std::optional<QRect> box;
+  ASSERT_TRUE(testing::PumpUntil([&] {
+    return (box = display->ShownWindowOf(program.processId(), {300, 130})).has_value();
+  }, 10000)) << "no confirmation";
+  click(box->topLeft() + QPoint(64 + 38, 75 + 18));  // its OK
+  ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(Joined(ObjectsOf(ns)), Joined({})) << "after the clean close";
 }
 
 bool SameImage(const QPixmap& a, const QPixmap& b) {

@@ -205,6 +205,61 @@ TEST(NamedObjects, ScopedByTheNamespaceAloneNotTheSession) {
   }
 }
 
+bool InDevShm(const std::string& objectName, const char* kind = "") {
+  return std::filesystem::exists("/dev/shm/" + ObjectFileName(objectName) + kind);
+}
+
+// The last user of a name to let go removes its object from /dev/shm; while any other user
+// (in this process or another) still holds it, the object and what is in it stay, and a later
+// opener shares it. The instance lock's object goes with its holder, not with a start that
+// found it held.
+TEST(NamedObjects, TheLastUserToLetGoRemovesTheObject) {
+  {
+    SCOPED_TRACE("a block");
+    auto a = SharedMemoryBlock::Open("Gone", 16);
+    auto b = SharedMemoryBlock::Open("Gone", 16);
+    ASSERT_TRUE(a && b);
+    Words(*a)[0] = 77;
+    EXPECT_EQ(RunChild([] { return SharedMemoryBlock::Open("Gone", 16) ? 0 : 1; }), 0);
+    a.reset();
+    EXPECT_TRUE(InDevShm("Gone")) << "held by another user";
+    auto c = SharedMemoryBlock::Open("Gone", 16);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->zeroed());
+    EXPECT_EQ(Words(*c)[0], 77) << "shared with the users still there";
+    b.reset();
+    c.reset();
+    EXPECT_FALSE(InDevShm("Gone")) << "after the last user";
+    auto d = SharedMemoryBlock::Open("Gone", 16);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->zeroed());
+    EXPECT_TRUE(InDevShm("Gone"));
+  }
+  EXPECT_FALSE(InDevShm("Gone"));
+  {
+    SCOPED_TRACE("an event");
+    auto e = NamedEvent::Open("GONE_EVENT");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(InDevShm("GONE_EVENT.event"));
+    e.reset();
+    EXPECT_FALSE(InDevShm("GONE_EVENT.event"));
+  }
+  {
+    SCOPED_TRACE("the instance lock");
+    auto held = SingleInstanceLock::TryAcquire("Gone lock");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(RunChild([] { return SingleInstanceLock::TryAcquire("Gone lock") ? 1 : 0; }), 0)
+        << "a second start";
+    EXPECT_TRUE(InDevShm("Gone lock", ".lock")) << "a second start leaves the holder's lock";
+    EXPECT_EQ(RunChild([] { return SingleInstanceLock::TryAcquire("Gone lock") ? 1 : 0; }), 0)
+        << "a third start: still held";
+    held.reset();
+    EXPECT_FALSE(InDevShm("Gone lock", ".lock"));
+    EXPECT_TRUE(SingleInstanceLock::TryAcquire("Gone lock"));
+  }
+  EXPECT_FALSE(InDevShm("Gone lock", ".lock"));
+}
+
 // Only another holder keeps the lock from a start; a lock that cannot be made says why.
 TEST(SingleInstanceLock, AFailureIsToldApartFromAnotherHolder) {
   const std::string blocker = "/dev/shm/" + ObjectFileName("Unmakeable lock") + ".lock";

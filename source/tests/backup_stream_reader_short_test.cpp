@@ -173,6 +173,7 @@ TEST(BackupStreamReaderShort, ReversePlayWalksKeyFrames) {
 
 // The scan for the channel's next header: the 159th read of the first pass still matches,
 // the 160th never does; then a fresh place and 10 more reads, of which the 10th never matches.
+// Backward, a fresh place of 0 is the file's first record, no "none".
 TEST(BackupStreamReaderShort, ScanBudgets) {
   struct Row {
     const char* name;
@@ -181,6 +182,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
     int beforeThere;  // other records before our frame at the fresh place (-1: no fresh place)
     HRESULT hr;
     int calls;        // file-manager calls
+    bool freshAtFirst = false;  // the fresh place is offset 0, our frame the file's first record
   };
   const Row rows[] = {
       {"match on read 159", 7, 158, -1, S_OK, 0},
@@ -190,13 +192,20 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       {"step mode asks forward", 5, 159, 8, S_OK, 1},
       {"forward play asks forward", 1, 159, 8, S_OK, 1},
       {"reverse play asks backward", 2, 159, 8, S_OK, 1},
+      {"reverse play goes back to the file's first record", 2, 159, -1, S_OK, 1, true},
+      {"fast backward goes back to the file's first record", 4, 159, -1, S_OK, 1, true},
+      {"forward, 0 is no fresh place", 1, 159, -1, E_FAIL, 1, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Scene s(kShort);
     s.mode = row.mode;
     // The scan starts after the file's first record: backward, nothing lies before that one.
-    Others(s.file, 1);
+    if (row.freshAtFirst) {
+      s.file.Video({.tick = 500, .time = T});
+    } else {
+      Others(s.file, 1);
+    }
     s.start = s.file.size();
     // Plain frames, so that reverse play stays put after its frame.
     Others(s.file, row.before);
@@ -206,7 +215,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       Others(s.file, row.beforeThere);
       s.file.Video({.tick = 2000, .time = T});
     }
-    const std::int64_t answer = row.beforeThere >= 0 ? there : kNoPosition;
+    const std::int64_t answer = row.freshAtFirst ? 0 : row.beforeThere >= 0 ? there : kNoPosition;
     s.script = {{Call::At, s.start, answer}, {Call::Next, s.start, answer},
                 {Call::Previous, s.start, answer}};
     // Forward modes need a look-ahead target: ours again right after.
@@ -216,7 +225,7 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
     const Read r = f.ReadVideo();
     EXPECT_EQ(r.hr, row.hr) << Describe(r);
     if (r.hr == S_OK) {
-      EXPECT_EQ(r.ms, row.beforeThere >= 0 ? 2000 : 1000);
+      EXPECT_EQ(r.ms, row.freshAtFirst ? 500 : row.beforeThere >= 0 ? 2000 : 1000);
     }
     const auto log = f.vk_.Log();
     ASSERT_GE(log.size(), static_cast<std::size_t>(row.calls));
@@ -224,7 +233,8 @@ TEST(BackupStreamReaderShort, ScanBudgets) {
       EXPECT_EQ(log.size(), static_cast<std::size_t>(row.calls));
       for (const auto& call : log) EXPECT_EQ(call, At(T));
     } else {
-      const std::string want = row.mode == 2 ? Prev(T, s.start) : Next(T, s.start);
+      const bool backward = row.mode == 2 || row.mode == 4;
+      const std::string want = backward ? Prev(T, s.start) : Next(T, s.start);
       EXPECT_EQ(log[0], want);
     }
   }

@@ -288,34 +288,43 @@ TEST(BackupStreamReaderLong, ReverseWalkEndsAtTheFirstKeyFrameWhateverFollowsIt)
 
 // A block end at the video position: the file manager says where the data goes on (next,
 // or previous in modes 2 and 4); without an answer the data ends.
+// Backward, an answer of 0 is the file's first record (its first key frame): read there, the
+// walk ends with it. Forward, 0 is none.
 TEST(BackupStreamReaderLong, BlockEndAtTheVideoPosition) {
+  enum Answer { kNone, kAfter, kFirst };
   struct Row {
     int mode;
-    bool answered;
+    Answer answer;
     HRESULT hr;
     const char* call;
   };
-  for (const Row row : {Row{1, true, S_FALSE, "next"}, Row{0, true, S_FALSE, "next"},
-                        Row{5, true, S_FALSE, "next"}, Row{8, true, S_FALSE, "next"},
-                        Row{2, true, S_FALSE, "prev"}, Row{4, true, S_FALSE, "prev"},
-                        Row{1, false, E_FAIL, "next"}, Row{2, false, E_FAIL, "prev"}}) {
-    SCOPED_TRACE(std::to_string(row.mode) + (row.answered ? " answered" : " unanswered"));
+  for (const Row row : {Row{1, kAfter, S_FALSE, "next"}, Row{0, kAfter, S_FALSE, "next"},
+                        Row{5, kAfter, S_FALSE, "next"}, Row{8, kAfter, S_FALSE, "next"},
+                        Row{2, kAfter, S_FALSE, "prev"}, Row{4, kAfter, S_FALSE, "prev"},
+                        Row{1, kNone, E_FAIL, "next"}, Row{2, kNone, E_FAIL, "prev"},
+                        Row{2, kFirst, S_FALSE, "prev"}, Row{4, kFirst, S_FALSE, "prev"},
+                        Row{1, kFirst, E_FAIL, "next"}}) {
+    SCOPED_TRACE(std::to_string(row.mode) + " answer " + std::to_string(row.answer));
     Scene s(kLong);
     s.mode = row.mode;
     s.file.Video({.tick = 900, .time = T, .key = true});
     // A length that leads nowhere: the reader must not step by it.
     const auto end = s.file.Raw(MakeRecordTag(RecordKind::BlockEnd, 0), 0x7fffff00u, 8);
     const auto next = s.file.Video({.tick = 1000, .time = T, .key = true});
-    if (row.answered) s.script = {{Call::Next, end, next}, {Call::Previous, end, next}};
+    const std::int64_t to = row.answer == kAfter ? next : 0;
+    if (row.answer != kNone) s.script = {{Call::Next, end, to}, {Call::Previous, end, to}};
     s.start = end;
     ReaderFixture f;
     f.Start(s);
     EXPECT_EQ(f.ReadVideo().hr, row.hr);
     EXPECT_EQ(f.vk_.Log(), (std::vector<std::string>{
                                 (row.call == std::string("next") ? Next(T, end) : Prev(T, end))}));
-    if (row.answered) {
-      EXPECT_EQ(f.reader_.GetVideoPosition(), next);
-      EXPECT_EQ(f.ReadVideo().ms, 1000);
+    if (row.hr == S_FALSE) {
+      EXPECT_EQ(f.reader_.GetVideoPosition(), to);
+      EXPECT_EQ(f.ReadVideo().ms, row.answer == kAfter ? 1000 : 900);
+    }
+    if (row.answer == kFirst && row.hr == S_FALSE) {
+      EXPECT_EQ(f.ReadVideo().hr, E_FAIL) << "the walk ends with the file's first key frame";
     }
   }
 }

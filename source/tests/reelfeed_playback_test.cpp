@@ -291,6 +291,47 @@ TEST(ReelfeedPlayback, SizeChangeInReversePlayRestartsOneSecondEarlier) {
   }
 }
 
+// Position 0 that a run leaves is the file's first record, a place to read on from; only the
+// reset after Load names none. Short layout, channel 0 (its first key frame at offset 0),
+// second 1 not recorded, the picture changing size at 10:00:03: backward from 10:00:04 the
+// change at 10:00:02's key frame ends the run with the position already back at offset 0,
+// and the next run starts in the gap, where this file manager answers no position at all
+// (only each key frame's second has one, and a previous one). That run reads on from offset 0
+// and shows the recording's first frame.
+TEST(ReelfeedPlayback, ARunWithoutAPositionReadsOnFromTheFilesFirstRecordALastRunLeft) {
+  const std::int64_t start = testing::UtcTime(2024, 3, 14, 10, 0, 0);
+  for (const int mode : {2, 4}) {
+    SCOPED_TRACE(mode);
+    auto channel = testing::OneChannel(0, {{0, 2}, {3, 5}});
+    channel.gaps = {{1, 1}};
+    channel.audio = false;
+    Played p(testing::OneFile(Layout::Short, start, 5, {channel}),
+             "first-record" + std::to_string(mode), 0);
+    ASSERT_EQ(testing::ChannelFrames(p.medium.File(), 0).front()->offset, 0u);
+    p.vault->ClearPositionRules();
+    std::int64_t previous = kNoPosition;
+    for (const auto* f : testing::ChannelFrames(p.medium.File(), 0)) {
+      if (!f->keyFrame) continue;
+      const auto time = static_cast<std::int32_t>(f->recordTime);
+      p.vault->AnswerPositionAtTime(time, 0, static_cast<std::int64_t>(f->offset));
+      testing::PositionRule back;
+      back.Method = testing::VaultCall::GetPreviousPosition;
+      back.Time = time;
+      back.Answer = previous;
+      p.vault->AddPositionRule(back);
+      previous = static_cast<std::int64_t>(f->offset);
+    }
+    p.Setup(start + 4, 0, mode);
+    EXPECT_EQ(p.pipeline->PlayThrough(), 2);
+    std::vector<std::int32_t> seconds;
+    for (const auto& b : p.pipeline->Video().buffers) seconds.push_back(b.currentTime);
+    const std::vector<std::int32_t> want = {static_cast<std::int32_t>(start + 4),
+                                            static_cast<std::int32_t>(start + 3),
+                                            static_cast<std::int32_t>(start)};
+    EXPECT_EQ(seconds, want);
+  }
+}
+
 // Backward one key frame a second down to the file's first, which is shown too (channel 1: its
 // first key frame has a previous position to ask for, none; channel 0's lies at offset 0, where
 // nothing is asked); the end of stream follows, with no completion from the source.

@@ -95,13 +95,20 @@ class VideoRun {
   }
 
   // The next delivered frame; nothing at the end of the data. Calls that yield nothing are
-  // repeated, but not without bound: a reader that spins fails the test.
+  // repeated, but not without bound: a reader that spins fails the test. Nor may they change
+  // the picture size: the video pin restarts its run a second later at every change, which
+  // inside a second without a key frame in the index goes back to the one before.
   std::optional<Frame> Read() {
     for (int calls = 0; calls < 1000; ++calls) {
       int length = 0, delay = 0;
       Frame f;
+      const int code = reader_.GetResolutionCode();
       const HRESULT hr = reader_.ReadVideoFrame(buffer_.data(), &length, &f.kind, &f.seconds,
                                                 &f.ms, &delay);
+      if (hr != S_OK && reader_.GetResolutionCode() != code) {
+        ADD_FAILURE() << "a read that handed on no frame changed the picture from code " << code
+                      << " to " << reader_.GetResolutionCode();
+      }
       if (hr == S_FALSE) {
         if (reader_.GetVideoPosition() < 0) return std::nullopt;  // nowhere left to read
         continue;
@@ -250,15 +257,19 @@ TEST(ReaderWithVaultkeeper, ForwardPlayEndsBeforeAnUnknownTail) {
 // (the run does not take it for a later day, the current time does not jump), and a frame that
 // a zeroed stretch reached is not played, nor are the frames after it up to the channel's next
 // key frame (they would decode against a lost frame); every other frame the file manager lists
-// is, to the channel's last.
+// is, to the channel's last. A record zeroed from its byte 8 on keeps its length, so the file
+// manager lists it, with its header's zeros (a picture size the channel does not have).
 TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
-  enum class Damage { FrameTime, KeyTime, Zeros };
+  enum class Damage { FrameTime, KeyTime, Zeros, ZeroedRecord };
   const struct {
     const char* name;
     Damage damage;
-  } cases[] = {{"time of a frame between key frames", Damage::FrameTime},
-               {"time of a key frame", Damage::KeyTime},
-               {"zeros from inside a frame over the next head", Damage::Zeros}};
+    int second;  // of the damaged frame: its key frame, or the frame after it
+    bool key;
+  } cases[] = {{"time of a frame between key frames", Damage::FrameTime, 1, false},
+               {"time of a key frame", Damage::KeyTime, 1, true},
+               {"zeros from inside a frame over the next head", Damage::Zeros, 1, false},
+               {"24,576 zeros from a key frame record's byte 8", Damage::ZeroedRecord, 4, true}};
   for (const auto layout : kLayouts) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(NameOf(layout)) + ", " + c.name);
@@ -269,23 +280,30 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
       const std::vector<std::uint8_t> original = con.Bytes(path);
       const auto channels = ChannelVideo(con.medium.manifest.files[0], layout);
       const auto& [ch, video] = *channels.begin();
-      // The damaged frame: in the second second, a key frame or the one after it.
       std::size_t d = 0;
       while (d < video.size() &&
-             !(video[d].recordTime == video.front().recordTime + 1 && video[d].keyFrame))
+             !(video[d].recordTime == video.front().recordTime + c.second && video[d].keyFrame))
         ++d;
       ASSERT_LT(d + 1, video.size());
-      if (c.damage != Damage::KeyTime) ++d;
+      if (!c.key) ++d;
       const RecordLayout l = LayoutOf(layout);
+      const bool zeros = c.damage == Damage::Zeros || c.damage == Damage::ZeroedRecord;
       std::uint64_t from = 0, to = 0;  // the zeroed bytes
       {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        if (c.damage == Damage::Zeros) {
+        if (c.damage == Damage::ZeroedRecord) {
+          from = video[d].offset + BackupRecordHead::kSize;
+          to = from + 24576;
+          ASSERT_LT(to, video[d].offset + video[d].size) << "the zeros stay inside the record";
+          ASSERT_NE(video[d].code, l == RecordLayout::Long ? 0 : 3) << "a size zeros name";
+        } else if (c.damage == Damage::Zeros) {
           from = video[d].offset + VideoHeaderSize(l) + 10;
           to = video[d].offset + video[d].size + 100;
-          const std::vector<char> zeros(to - from, 0);
+        }
+        if (zeros) {
+          const std::vector<char> bytes(to - from, 0);
           f.seekp(static_cast<std::streamoff>(from));
-          f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+          f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         } else {
           const char far[4] = {'\xF0', '\xFF', '\xFF', '\x7F'};  // 0x7FFFFFF0
           f.seekp(static_cast<std::streamoff>(video[d].offset + LongLayout::kRecordTimeOffset));
@@ -301,7 +319,7 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
       std::vector<std::size_t> expected;
       bool waitForKey = false;
       for (std::size_t i = 0; i < video.size(); ++i) {
-        if (c.damage == Damage::Zeros && i != d) {
+        if (zeros && i != d) {
           if (video[i].offset + video[i].size + 8 <= from) {
             expected.push_back(i);
           } else if (video[i].offset >= to && !(waitForKey && !video[i].keyFrame)) {
@@ -310,7 +328,7 @@ TEST(ReaderWithVaultkeeper, ForwardPlayPassesADamagedTimeAndAZeroedStretch) {
           } else {
             waitForKey = true;
           }
-        } else if (c.damage != Damage::Zeros) {
+        } else if (!zeros) {
           expected.push_back(i);
         } else {
           waitForKey = true;
