@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace korvelle {
@@ -14,6 +15,16 @@ bool Playing(GstBaseSink* sink) {
   const bool playing = GST_STATE_TARGET(sink) == GST_STATE_PLAYING;
   GST_OBJECT_UNLOCK(sink);
   return playing;
+}
+
+// The waits under way, by clock id, with the pacer each wakes. The clock's notification finds
+// its pacer here, under a lock of ours: the clock hands an id to its own thread through locks
+// the thread sanitizer cannot see, so what the waiting thread made for the notification just
+// before the wait (the callback's data) would seem to race with its reading there.
+std::mutex waitsMutex;
+std::unordered_map<GstClockID, std::weak_ptr<CFramePacer>>& Waits() {
+  static std::unordered_map<GstClockID, std::weak_ptr<CFramePacer>> waits;
+  return waits;
 }
 
 }  // namespace
@@ -70,8 +81,14 @@ void CFramePacer::WakeLocked(bool paintOnly) {
   wake_.notify_all();
 }
 
-gboolean CFramePacer::OnTimeReached(GstClock*, GstClockTime, GstClockID id, gpointer data) {
-  if (auto pacer = static_cast<std::weak_ptr<CFramePacer>*>(data)->lock()) {
+gboolean CFramePacer::OnTimeReached(GstClock*, GstClockTime, GstClockID id, gpointer) {
+  std::shared_ptr<CFramePacer> pacer;
+  {
+    std::lock_guard lock(waitsMutex);
+    const auto wait = Waits().find(id);
+    if (wait != Waits().end()) pacer = wait->second.lock();
+  }
+  if (pacer) {
     std::lock_guard lock(pacer->mutex_);
     if (pacer->waiting_ == id) pacer->WakeLocked(false);
   }
@@ -102,26 +119,25 @@ GstClockTime CFramePacer::ShownAt(GstClock* clock) {
 
 CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at,
                                             bool forPaint) {
-  GstClockID id = gst_clock_new_single_shot_id(clock, at);
   std::unique_lock lock(mutex_);
   // Decided under the lock that a paint takes to wake the wait: a paint after this point
-  // finds the wait and ends it.
+  // finds the wait and ends it. Most frames end here, before any clock id is made.
   if (unlocked_ || (forPaint && (!exposed_ || !awaitsPaint_()))) {
-    const bool unlocked = unlocked_;
-    lock.unlock();
-    gst_clock_id_unref(id);
-    return unlocked ? WaitEnd::kUnlocked : WaitEnd::kDone;
+    return unlocked_ ? WaitEnd::kUnlocked : WaitEnd::kDone;
   }
+  GstClockID id = gst_clock_new_single_shot_id(clock, at);
   waiting_ = id;
   waitingForPaint_ = forPaint;
   woken_ = false;
   wokenByUnlock_ = false;
   lock.unlock();
+  {
+    std::lock_guard waits(waitsMutex);
+    Waits()[id] = weak_from_this();
+  }
   // The clock's own notification ends it at `at` (a condition variable, not a blocking
   // clock wait, so that a paint just before the wait began is not lost).
-  gst_clock_id_wait_async(
-      id, &CFramePacer::OnTimeReached, new std::weak_ptr<CFramePacer>(weak_from_this()),
-      [](gpointer data) { delete static_cast<std::weak_ptr<CFramePacer>*>(data); });
+  gst_clock_id_wait_async(id, &CFramePacer::OnTimeReached, nullptr, nullptr);
   // As the base sink's own clock waits do: a state change or flush need not wait for us.
   GST_BASE_SINK_PREROLL_UNLOCK(sink);
   lock.lock();
@@ -130,6 +146,10 @@ CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, 
   const bool unlocked = wokenByUnlock_;
   lock.unlock();
   gst_clock_id_unschedule(id);
+  {
+    std::lock_guard waits(waitsMutex);
+    Waits().erase(id);
+  }
   gst_clock_id_unref(id);
   GST_BASE_SINK_PREROLL_LOCK(sink);
   if (sink->flushing) return WaitEnd::kFlushing;  // written under the preroll lock
