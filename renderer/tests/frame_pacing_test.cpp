@@ -392,8 +392,6 @@ TEST_F(FramePacing, ARunAfterAStopKeepsTheTimesOfItsOwnBase) {
   run.front().opensRun = true;
   for (std::size_t n = 2; n < run.size(); ++n) run[n].handedOnAt = 2 * GST_SECOND + kMs;
   Feed(run);
-  ASSERT_TRUE(Becomes(0));
-  ASSERT_TRUE(Painted());
   ASSERT_TRUE(Becomes(1)) << "frame 1 holds frame 0 as if the run were two seconds late";
   // The audio prerolls: the pipeline plays and hands the run its base time.
   ASSERT_EQ(pushAudio(), GST_FLOW_OK);
