@@ -40,13 +40,21 @@ void CFramePacer::BeginRun(GstBaseSink* sink) {
   gst_base_sink_set_ts_offset(sink, 0);
   runOpen_ = true;
   baseOpen_ = false;
-  // A run that begins outside PLAYING gets its base time when the pipeline plays; until then
-  // the sink holds the run before's. One that begins while playing has its own already.
+  heldAt_ = GST_CLOCK_TIME_NONE;
+  // A run that begins outside PLAYING gets its base time when the pipeline plays, which may be
+  // before the run begins (a graph set playing anew at a file change) or after its first
+  // frames (a Play or step after a Stop); until then the sink holds the base the run before
+  // played on. One that begins while playing has its own already.
   GST_OBJECT_LOCK(sink);
   const bool playing =
       GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
   GST_OBJECT_UNLOCK(sink);
-  runBase_ = playing ? GST_CLOCK_TIME_NONE : gst_element_get_base_time(GST_ELEMENT(sink));
+  if (playing) {
+    runBase_ = GST_CLOCK_TIME_NONE;
+  } else {
+    runBase_ = GST_CLOCK_TIME_IS_VALID(lastBase_) ? lastBase_
+                                                  : gst_element_get_base_time(GST_ELEMENT(sink));
+  }
 }
 
 void CFramePacer::SetExposed(bool exposed) {
@@ -181,6 +189,7 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
     return GST_FLOW_OK;
   }
   const GstClockTime base = gst_element_get_base_time(GST_ELEMENT(sink));
+  lastBase_ = base;
   const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
   // The frame's due time on the clock, and the end of its time there.
   const GstClockTime due = base + running + std::max<GstClockTimeDiff>(offset, 0);
@@ -188,11 +197,6 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
   if (first) {
     firstRunning_ = running;
     baseOpen_ = true;
-  } else if (baseOpen_ && base == runBase_) {
-    // The pipeline has not handed this run its base time yet: a run after a stop plays its
-    // prerolled frame first. Measured against the run before's base, the run would count late
-    // by all of that run and the time stopped since, and wait as long (a step never showed).
-    baseOpen_ = false;
   } else if (baseOpen_) {
     // The run's second frame: the run counts from the moment its first frame reached the
     // screen (waiting for that at most kFirstPaintWait from its drawing), and the first frame
@@ -208,11 +212,37 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
                         kFirstPaintWait,
                     true);
     const GstClockTime shownAt = ShownAt(clock);
+    const GstClockTime standEnd = GST_CLOCK_TIME_IS_VALID(shownAt)
+                                      ? shownAt + std::max(lastDuration, kFirstStand)
+                                      : GST_CLOCK_TIME_NONE;
+    if (base == runBase_) {
+      // The pipeline has not handed this run its base time yet: a run after a stop plays its
+      // prerolled frame first. Measured against the run before's base, the run would count
+      // late by all of that run and the time stopped since, and wait as long (a step never
+      // showed). The first frame stands all the same; the run is re-based once its own base
+      // comes, from the moment this frame was drawn.
+      if (end == WaitEnd::kDone && GST_CLOCK_TIME_IS_VALID(standEnd)) {
+        end = WaitUntil(sink, clock, standEnd, false);
+        if (end == WaitEnd::kDone) {
+          heldRunning_ = running;
+          heldAt_ = gst_clock_get_time(clock);
+        }
+      }
+    } else {
+      const GstClockTimeDiff late =
+          GST_CLOCK_TIME_IS_VALID(standEnd) ? GST_CLOCK_DIFF(due, standEnd) : 0;
+      if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
+        gst_base_sink_set_ts_offset(sink, std::max<GstClockTimeDiff>(offset, 0) + late);
+        end = WaitUntil(sink, clock, due + late, false);
+      }
+    }
+  } else if (GST_CLOCK_TIME_IS_VALID(heldAt_) && base != runBase_) {
+    // The run's own base came after its second frame stood the first one's time: the run is
+    // late by as much as that frame was.
     const GstClockTimeDiff late =
-        GST_CLOCK_TIME_IS_VALID(shownAt)
-            ? GST_CLOCK_DIFF(due, shownAt + std::max(lastDuration, kFirstStand))
-            : 0;
-    if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
+        GST_CLOCK_DIFF(base + heldRunning_ + std::max<GstClockTimeDiff>(offset, 0), heldAt_);
+    heldAt_ = GST_CLOCK_TIME_NONE;
+    if (late > kLateBy) {
       gst_base_sink_set_ts_offset(sink, std::max<GstClockTimeDiff>(offset, 0) + late);
       end = WaitUntil(sink, clock, due + late, false);
     }

@@ -337,12 +337,13 @@ INSTANTIATE_TEST_SUITE_P(States, EndedWait,
                                            EndedWaitCase{"Stop", GST_STATE_READY}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A run that begins while stopped (a step or a Play after a Stop) is set going as the
-// program's filter graph does: the ends (this sink and an audio sink) set to PLAYING each,
-// while the pipeline waits for both to preroll. Until the audio's first buffer the pipeline
-// has not handed the run its base time, and the sink plays on the run before's: frames then
-// are not measured against it (two seconds stopped would count as lateness and hold every
-// later frame that long). Once the run has its base, its frames come at their times on it.
+// A run that begins while stopped (a Play after a Stop) is set going as the program's filter
+// graph does: the ends (this sink and an audio sink) set to PLAYING each, while the pipeline
+// waits for both to preroll. Until the audio's first buffer the pipeline has not handed the run
+// its base time, and the sink plays on the run before's: the run is not measured against that
+// (two seconds stopped would count as lateness and hold every later frame that long), yet its
+// first frame stands its quarter second from its paint, and once the run has its own base it
+// goes on at the clock's pace from its second frame.
 TEST_F(FramePacing, ARunAfterAStopKeepsTheTimesOfItsOwnBase) {
   GstElement* audio = gst_element_factory_make("fakesink", nullptr);
   ASSERT_NE(audio, nullptr);
@@ -392,7 +393,13 @@ TEST_F(FramePacing, ARunAfterAStopKeepsTheTimesOfItsOwnBase) {
   run.front().opensRun = true;
   for (std::size_t n = 2; n < run.size(); ++n) run[n].handedOnAt = 2 * GST_SECOND + kMs;
   Feed(run);
-  ASSERT_TRUE(Becomes(1)) << "frame 1 holds frame 0 as if the run were two seconds late";
+  ASSERT_TRUE(Becomes(0));
+  ASSERT_TRUE(Painted());
+  const GstClockTime standEnd = 2 * GST_SECOND + 250 * kMs;
+  ASSERT_TRUE(Serve([&] {
+    return gst_test_clock_get_next_entry_time(GST_TEST_CLOCK(clock_)) == standEnd;
+  })) << "frame 1 does not wait for frame 0's stand; drawn " << Drawn() << ", next wait at "
+      << gst_test_clock_get_next_entry_time(GST_TEST_CLOCK(clock_));
   // The audio prerolls: the pipeline plays and hands the run its base time.
   ASSERT_EQ(pushAudio(), GST_FLOW_OK);
   ASSERT_TRUE(Serve([&] {
@@ -400,10 +407,9 @@ TEST_F(FramePacing, ARunAfterAStopKeepsTheTimesOfItsOwnBase) {
     gst_element_get_state(pipeline_, &state, nullptr, 0);
     return state == GST_STATE_PLAYING;
   }));
-  const GstClockTime base = gst_element_get_base_time(sink_);
-  ASSERT_EQ(base, 2 * GST_SECOND);
-  SetTime(base + kMs);  // the source hands on the frames after
-  DrawnAtTheirTimes(2, 5, base);
+  ASSERT_EQ(gst_element_get_base_time(sink_), 2 * GST_SECOND);
+  // Frame 1 comes when frame 0 has stood its time, the others a frame apart from there.
+  DrawnAtTheirTimes(1, 5, standEnd - kFrame);
   gst_object_unref(audioSrc);
 }
 
