@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace korvelle {
@@ -14,6 +15,16 @@ bool Playing(GstBaseSink* sink) {
   const bool playing = GST_STATE_TARGET(sink) == GST_STATE_PLAYING;
   GST_OBJECT_UNLOCK(sink);
   return playing;
+}
+
+// The waits under way, by clock id, with the pacer each wakes. The clock's notification finds
+// its pacer here, under a lock of ours: the clock hands an id to its own thread through locks
+// the thread sanitizer cannot see, so what the waiting thread made for the notification just
+// before the wait (the callback's data) would seem to race with its reading there.
+std::mutex waitsMutex;
+std::unordered_map<GstClockID, std::weak_ptr<CFramePacer>>& Waits() {
+  static std::unordered_map<GstClockID, std::weak_ptr<CFramePacer>> waits;
+  return waits;
 }
 
 }  // namespace
@@ -29,13 +40,21 @@ void CFramePacer::BeginRun(GstBaseSink* sink) {
   gst_base_sink_set_ts_offset(sink, 0);
   runOpen_ = true;
   baseOpen_ = false;
-  // A run that begins outside PLAYING gets its base time when the pipeline plays; until then
-  // the sink holds the run before's. One that begins while playing has its own already.
+  heldAt_ = GST_CLOCK_TIME_NONE;
+  // A run that begins outside PLAYING gets its base time when the pipeline plays, which may be
+  // before the run begins (a graph set playing anew at a file change) or after its first
+  // frames (a Play or step after a Stop); until then the sink holds the base the run before
+  // played on. One that begins while playing has its own already.
   GST_OBJECT_LOCK(sink);
   const bool playing =
       GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
   GST_OBJECT_UNLOCK(sink);
-  runBase_ = playing ? GST_CLOCK_TIME_NONE : gst_element_get_base_time(GST_ELEMENT(sink));
+  if (playing) {
+    runBase_ = GST_CLOCK_TIME_NONE;
+  } else {
+    runBase_ = GST_CLOCK_TIME_IS_VALID(lastBase_) ? lastBase_
+                                                  : gst_element_get_base_time(GST_ELEMENT(sink));
+  }
 }
 
 void CFramePacer::SetExposed(bool exposed) {
@@ -70,8 +89,14 @@ void CFramePacer::WakeLocked(bool paintOnly) {
   wake_.notify_all();
 }
 
-gboolean CFramePacer::OnTimeReached(GstClock*, GstClockTime, GstClockID id, gpointer data) {
-  if (auto pacer = static_cast<std::weak_ptr<CFramePacer>*>(data)->lock()) {
+gboolean CFramePacer::OnTimeReached(GstClock*, GstClockTime, GstClockID id, gpointer) {
+  std::shared_ptr<CFramePacer> pacer;
+  {
+    std::lock_guard lock(waitsMutex);
+    const auto wait = Waits().find(id);
+    if (wait != Waits().end()) pacer = wait->second.lock();
+  }
+  if (pacer) {
     std::lock_guard lock(pacer->mutex_);
     if (pacer->waiting_ == id) pacer->WakeLocked(false);
   }
@@ -102,26 +127,25 @@ GstClockTime CFramePacer::ShownAt(GstClock* clock) {
 
 CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, GstClockTime at,
                                             bool forPaint) {
-  GstClockID id = gst_clock_new_single_shot_id(clock, at);
   std::unique_lock lock(mutex_);
   // Decided under the lock that a paint takes to wake the wait: a paint after this point
-  // finds the wait and ends it.
+  // finds the wait and ends it. Most frames end here, before any clock id is made.
   if (unlocked_ || (forPaint && (!exposed_ || !awaitsPaint_()))) {
-    const bool unlocked = unlocked_;
-    lock.unlock();
-    gst_clock_id_unref(id);
-    return unlocked ? WaitEnd::kUnlocked : WaitEnd::kDone;
+    return unlocked_ ? WaitEnd::kUnlocked : WaitEnd::kDone;
   }
+  GstClockID id = gst_clock_new_single_shot_id(clock, at);
   waiting_ = id;
   waitingForPaint_ = forPaint;
   woken_ = false;
   wokenByUnlock_ = false;
   lock.unlock();
+  {
+    std::lock_guard waits(waitsMutex);
+    Waits()[id] = weak_from_this();
+  }
   // The clock's own notification ends it at `at` (a condition variable, not a blocking
   // clock wait, so that a paint just before the wait began is not lost).
-  gst_clock_id_wait_async(
-      id, &CFramePacer::OnTimeReached, new std::weak_ptr<CFramePacer>(weak_from_this()),
-      [](gpointer data) { delete static_cast<std::weak_ptr<CFramePacer>*>(data); });
+  gst_clock_id_wait_async(id, &CFramePacer::OnTimeReached, nullptr, nullptr);
   // As the base sink's own clock waits do: a state change or flush need not wait for us.
   GST_BASE_SINK_PREROLL_UNLOCK(sink);
   lock.lock();
@@ -130,6 +154,10 @@ CFramePacer::WaitEnd CFramePacer::WaitUntil(GstBaseSink* sink, GstClock* clock, 
   const bool unlocked = wokenByUnlock_;
   lock.unlock();
   gst_clock_id_unschedule(id);
+  {
+    std::lock_guard waits(waitsMutex);
+    Waits().erase(id);
+  }
   gst_clock_id_unref(id);
   GST_BASE_SINK_PREROLL_LOCK(sink);
   if (sink->flushing) return WaitEnd::kFlushing;  // written under the preroll lock
@@ -161,6 +189,7 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
     return GST_FLOW_OK;
   }
   const GstClockTime base = gst_element_get_base_time(GST_ELEMENT(sink));
+  lastBase_ = base;
   const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
   // The frame's due time on the clock, and the end of its time there.
   const GstClockTime due = base + running + std::max<GstClockTimeDiff>(offset, 0);
@@ -168,11 +197,6 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
   if (first) {
     firstRunning_ = running;
     baseOpen_ = true;
-  } else if (baseOpen_ && base == runBase_) {
-    // The pipeline has not handed this run its base time yet: a run after a stop plays its
-    // prerolled frame first. Measured against the run before's base, the run would count late
-    // by all of that run and the time stopped since, and wait as long (a step never showed).
-    baseOpen_ = false;
   } else if (baseOpen_) {
     // The run's second frame: the run counts from the moment its first frame reached the
     // screen (waiting for that at most kFirstPaintWait from its drawing), and the first frame
@@ -188,11 +212,37 @@ GstFlowReturn CFramePacer::BeforeDrawing(GstBaseSink* sink, GstBuffer* buffer, b
                         kFirstPaintWait,
                     true);
     const GstClockTime shownAt = ShownAt(clock);
+    const GstClockTime standEnd = GST_CLOCK_TIME_IS_VALID(shownAt)
+                                      ? shownAt + std::max(lastDuration, kFirstStand)
+                                      : GST_CLOCK_TIME_NONE;
+    if (base == runBase_) {
+      // The pipeline has not handed this run its base time yet: a run after a stop plays its
+      // prerolled frame first. Measured against the run before's base, the run would count
+      // late by all of that run and the time stopped since, and wait as long (a step never
+      // showed). The first frame stands all the same; the run is re-based once its own base
+      // comes, from the moment this frame was drawn.
+      if (end == WaitEnd::kDone && GST_CLOCK_TIME_IS_VALID(standEnd)) {
+        end = WaitUntil(sink, clock, standEnd, false);
+        if (end == WaitEnd::kDone) {
+          heldRunning_ = running;
+          heldAt_ = gst_clock_get_time(clock);
+        }
+      }
+    } else {
+      const GstClockTimeDiff late =
+          GST_CLOCK_TIME_IS_VALID(standEnd) ? GST_CLOCK_DIFF(due, standEnd) : 0;
+      if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
+        gst_base_sink_set_ts_offset(sink, std::max<GstClockTimeDiff>(offset, 0) + late);
+        end = WaitUntil(sink, clock, due + late, false);
+      }
+    }
+  } else if (GST_CLOCK_TIME_IS_VALID(heldAt_) && base != runBase_) {
+    // The run's own base came after its second frame stood the first one's time: the run is
+    // late by as much as that frame was.
     const GstClockTimeDiff late =
-        GST_CLOCK_TIME_IS_VALID(shownAt)
-            ? GST_CLOCK_DIFF(due, shownAt + std::max(lastDuration, kFirstStand))
-            : 0;
-    if (end == WaitEnd::kDone && late > kLateBy && Playing(sink)) {
+        GST_CLOCK_DIFF(base + heldRunning_ + std::max<GstClockTimeDiff>(offset, 0), heldAt_);
+    heldAt_ = GST_CLOCK_TIME_NONE;
+    if (late > kLateBy) {
       gst_base_sink_set_ts_offset(sink, std::max<GstClockTimeDiff>(offset, 0) + late);
       end = WaitUntil(sink, clock, due + late, false);
     }

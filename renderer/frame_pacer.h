@@ -95,6 +95,11 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   bool baseOpen_ = false;     // the run's first frame is drawn; its base is still open
   // The run before's base time while the sink still holds it (none: the run's own is known).
   GstClockTime runBase_ = GST_CLOCK_TIME_NONE;
+  GstClockTime lastBase_ = GST_CLOCK_TIME_NONE;  // the base the frames played on last
+  // A second frame drawn before the run had its own base: its running time, and when it was
+  // drawn (none: nothing to re-base by).
+  GstClockTime heldRunning_ = 0;
+  GstClockTime heldAt_ = GST_CLOCK_TIME_NONE;
   GstClockTime firstRunning_ = 0;     // the running time of the run's first frame
   GstClockTime lastDuration_ = GST_CLOCK_TIME_NONE;  // of the frame drawn last
   bool lastOpened_ = false;  // that frame opened an interval

@@ -23,6 +23,11 @@ constexpr int kBandHeight = 32;      // rows a stretch writes before they are dr
 constexpr const char* kCaptionFormat = "%d:  %04d-%02d-%02d %s %02d:%02d:%02d";
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+// Held while a paint call is queued, and taken by the call before it reads what it holds: Qt
+// hands queued calls to the GUI thread through locks the thread sanitizer cannot see, so what
+// the presenting thread put in the call would seem to race with its reading there.
+std::mutex paintCallHandOver;
+
 // A speaker bitmap with its key colour made transparent; a missing resource gives a null
 // image, which draws nothing.
 QImage LoadIcon(int number) {
@@ -214,9 +219,11 @@ void CSurfacePresenter::Present() {
   // time, and it paints at once when its turn comes (an update would wait one more turn of
   // the event loop): frames presented meanwhile are in the picture it shows.
   if (window && QCoreApplication::instance() && !paintQueued_->exchange(true)) {
+    std::lock_guard handOver(paintCallHandOver);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [window, queued = paintQueued_] {
+          { std::lock_guard handedOver(paintCallHandOver); }
           queued->store(false);
           if (window) window->repaint();
         },

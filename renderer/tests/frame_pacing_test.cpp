@@ -101,6 +101,12 @@ class FramePacing : public ::testing::Test {
     }
     // The sink's pad is active once this returns (the preroll is still to come).
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    Feed(frames);
+  }
+
+  // Hands `frames` on from a streaming thread of the test's own.
+  void Feed(std::vector<Frame> frames) {
+    if (feed_.joinable()) feed_.join();
     feed_ = std::thread([this, frames] {
       for (const Frame& f : frames) {
         while (GST_CLOCK_TIME_IS_VALID(f.handedOnAt) && !stop_ &&
@@ -294,6 +300,117 @@ TEST_F(FramePacing, ABusyWindowDelaysAFrameByAtMostItsTime) {
   SetTime(7 * kFrame);
   ASSERT_TRUE(Becomes(7)) << "after the paint the frame due is drawn; drawn " << Drawn();
   DrawnAtTheirTimes(8, 9);
+}
+
+// A pause or a stop while a frame waits for the paint of the one before (the GUI thread busy)
+// ends the wait, and that frame is not drawn: the picture stays as play left it.
+struct EndedWaitCase {
+  const char* name;
+  GstState state;
+};
+void PrintTo(const EndedWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class EndedWait : public FramePacing, public ::testing::WithParamInterface<EndedWaitCase> {};
+
+TEST_P(EndedWait, TheFrameThatWaitedIsNotDrawn) {
+  Play(Frames(5));
+  ASSERT_NO_FATAL_FAILURE(Started());
+  DrawnAtTheirTimes(1, 2);
+  ASSERT_TRUE(Painted());
+  SetTime(3 * kFrame);
+  ASSERT_TRUE(BecomesUnpainted(3));
+  // Frame 4 is due; it waits for frame 3's paint, at most until frame 5 would be due.
+  SetTime(4 * kFrame);
+  ASSERT_TRUE(ServeUnpainted([&] {
+    return gst_test_clock_get_next_entry_time(GST_TEST_CLOCK(clock_)) == 5 * kFrame;
+  })) << "frame 4 does not wait for frame 3's paint; drawn " << Drawn();
+  gst_element_set_state(pipeline_, GetParam().state);
+  ServeUnpainted([] { return false; }, 100);
+  EXPECT_EQ(Drawn(), 3) << "the frame whose wait ended was drawn";
+  ASSERT_TRUE(Painted());
+  EXPECT_EQ(QColor(renderer_->Window().Presenter().ScreenImage().pixel(200, 150)).name(),
+            ColourOf(3).name());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EndedWait,
+                         ::testing::Values(EndedWaitCase{"Pause", GST_STATE_PAUSED},
+                                           EndedWaitCase{"Stop", GST_STATE_READY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run that begins while stopped (a Play after a Stop) is set going as the program's filter
+// graph does: the ends (this sink and an audio sink) set to PLAYING each, while the pipeline
+// waits for both to preroll. Until the audio's first buffer the pipeline has not handed the run
+// its base time, and the sink plays on the run before's: the run is not measured against that
+// (two seconds stopped would count as lateness and hold every later frame that long), yet its
+// first frame stands its quarter second from its paint, and once the run has its own base it
+// goes on at the clock's pace from its second frame.
+TEST_F(FramePacing, ARunAfterAStopKeepsTheTimesOfItsOwnBase) {
+  GstElement* audio = gst_element_factory_make("fakesink", nullptr);
+  ASSERT_NE(audio, nullptr);
+  g_object_set(audio, "sync", FALSE, nullptr);
+  gst_bin_add(GST_BIN(pipeline_), audio);
+  GstPad* audioSrc = gst_pad_new("audio", GST_PAD_SRC);
+  gst_pad_set_active(audioSrc, TRUE);
+  GstPad* audioSink = gst_element_get_static_pad(audio, "sink");
+  ASSERT_EQ(gst_pad_link(audioSrc, audioSink), GST_PAD_LINK_OK);
+  gst_object_unref(audioSink);
+  auto pushAudio = [&] {
+    gst_pad_push_event(audioSrc, gst_event_new_stream_start("audio"));
+    gst_pad_push_event(audioSrc, gst_event_new_caps(gst_caps_new_empty_simple("audio/x-raw")));
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    gst_pad_push_event(audioSrc, gst_event_new_segment(&segment));
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, 64, nullptr);
+    GST_BUFFER_PTS(buffer) = 0;
+    return gst_pad_push(audioSrc, buffer);
+  };
+  const GstElement* ends[] = {sink_, audio};
+
+  Play(Frames(10));
+  ASSERT_EQ(pushAudio(), GST_FLOW_OK);
+  ASSERT_NO_FATAL_FAILURE(Started());
+  DrawnAtTheirTimes(1, 9);
+  SetTime(2 * GST_SECOND);  // stopped on frame 9 for a while
+
+  // The Stop: the ends locked, the pipeline paused, the streaming threads flushed out, the ends
+  // stopped, the next run's time from 0.
+  GstPad* videoSink = gst_element_get_static_pad(sink_, "sink");
+  for (const GstElement* e : ends) gst_element_set_locked_state(GST_ELEMENT(e), TRUE);
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  gst_pad_send_event(videoSink, gst_event_new_flush_start());
+  for (const GstElement* e : ends) gst_element_set_state(GST_ELEMENT(e), GST_STATE_READY);
+  gst_pad_send_event(videoSink, gst_event_new_flush_stop(TRUE));
+  gst_object_unref(videoSink);
+  gst_element_set_start_time(pipeline_, 0);
+  feed_.join();
+  ASSERT_EQ(Drawn(), 9);
+
+  // The run after it: frames 0-5 from the new stream's start.
+  for (const GstElement* e : ends) gst_element_set_locked_state(GST_ELEMENT(e), FALSE);
+  gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  for (const GstElement* e : ends) gst_element_set_state(GST_ELEMENT(e), GST_STATE_PLAYING);
+  std::vector<Frame> run = Frames(6);
+  run.front().opensRun = true;
+  for (std::size_t n = 2; n < run.size(); ++n) run[n].handedOnAt = 2 * GST_SECOND + kMs;
+  Feed(run);
+  ASSERT_TRUE(Becomes(0));
+  ASSERT_TRUE(Painted());
+  const GstClockTime standEnd = 2 * GST_SECOND + 250 * kMs;
+  ASSERT_TRUE(Serve([&] {
+    return gst_test_clock_get_next_entry_time(GST_TEST_CLOCK(clock_)) == standEnd;
+  })) << "frame 1 does not wait for frame 0's stand; drawn " << Drawn() << ", next wait at "
+      << gst_test_clock_get_next_entry_time(GST_TEST_CLOCK(clock_));
+  // The audio prerolls: the pipeline plays and hands the run its base time.
+  ASSERT_EQ(pushAudio(), GST_FLOW_OK);
+  ASSERT_TRUE(Serve([&] {
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline_, &state, nullptr, 0);
+    return state == GST_STATE_PLAYING;
+  }));
+  ASSERT_EQ(gst_element_get_base_time(sink_), 2 * GST_SECOND);
+  // Frame 1 comes when frame 0 has stood its time, the others a frame apart from there.
+  DrawnAtTheirTimes(1, 5, standEnd - kFrame);
+  gst_object_unref(audioSrc);
 }
 
 // The first frame after a pause in the recording (frames 4-9 missing: frame 3 stands 280 ms)

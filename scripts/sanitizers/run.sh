@@ -27,6 +27,7 @@ suites=("$@")
 if [ ${#suites[@]} -eq 0 ] && [ "$kind" = tsan ]; then
   suites=(platform_tests common_tests reader_tests skin_tests vaultkeeper_tests
           vaultkeeper_answers_tests vaultkeeper_reader_tests reelfeed_tests renderer_tests
+          frame_pacing_tests
           monopane_logic_tests korvelle_app_tests)
 fi
 
