@@ -126,6 +126,8 @@ class CPlaybackController {
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
+  // Stopped: the bar and the shared playback time take the time of the frame on screen.
+  void SettleOnShownFrame();
   // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of
   // the shown day.
   void ReadShownFrame();

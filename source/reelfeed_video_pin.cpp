@@ -35,7 +35,6 @@ GstCaps* CReelfeedVideoPin::CurrentCaps() const {
 HRESULT CReelfeedVideoPin::OnThreadCreate() {
   std::lock_guard pin(pinLock_);
   loopBegun_ = false;
-  deliveredAny_ = false;
   endAtOnce_ = false;
   completedAfterFrame_ = false;
   runStart_ = givenTime_.load(std::memory_order_relaxed);
@@ -48,12 +47,25 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   // frame on screen.
   if (block && ReadField(block->SeekFlag)) {
     stepTarget_ = 0;
+    hasShownFrame_ = false;
   } else if (!repeatRun_) {
     stepTarget_ = milliseconds_;
     int shown = 0;
-    if (playMode_ != 5 && PresentedMilliseconds(&shown)) stepTarget_ = shown;
+    if (playMode_ == 5 && shownInLoop_) {
+      // A step ends on the frame it showed.
+      shownFrame_ = milliseconds_;
+      hasShownFrame_ = true;
+    } else if (playMode_ != 5 && PresentedMilliseconds(&shown)) {
+      stepTarget_ = shown;
+      shownFrame_ = shown;
+      hasShownFrame_ = true;
+    }
+    // Otherwise the last loop put nothing of its own on screen: the frame there stays the one
+    // known before it.
   }
   repeatRun_ = false;
+  deliveredAny_ = false;
+  shownInLoop_ = false;
   playMode_ = reader_->GetPlaybackMode();
   if (block) WriteField(block->SeekFlag, 0);
 
@@ -176,6 +188,9 @@ void CReelfeedVideoPin::Pass() {
   }
   // An empty pass hands nothing on: the decoder expects whole frames.
   if (length_ == 0) return;
+  // Backward the key frames are read one by one: one not before the frame on screen is
+  // passed over.
+  if (IsBackward(playMode_) && !Shows()) return;
   if (!DeliverFrame()) return;
 
   if (playMode_ >= 6) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
@@ -192,8 +207,23 @@ void CReelfeedVideoPin::Pass() {
   }
 }
 
+bool CReelfeedVideoPin::Shows() const {
+  if (playMode_ == 5) return milliseconds_ > stepTarget_;
+  if (!hasShownFrame_ || playMode_ < 1 || playMode_ > 4) return true;
+  // By the counter's difference, so that a wrap of it between the two changes nothing.
+  const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(milliseconds_) -
+                                               static_cast<std::uint32_t>(shownFrame_));
+  return IsForward(playMode_) ? since > 0 : since < 0;
+}
+
+void CReelfeedVideoPin::ForgetShownFrame() {
+  std::lock_guard pin(pinLock_);
+  hasShownFrame_ = false;
+  handedOnCount_ = 0;
+}
+
 bool CReelfeedVideoPin::DeliverFrame() {
-  const bool show = playMode_ != 5 || milliseconds_ > stepTarget_;
+  const bool show = Shows();
   if (PlaybackTimeBlock* block = PlaybackTimeView()) {
     WriteField(block->ShowFrames, show ? 1 : 0);
     WriteField(block->CurrentTime, seconds_);
@@ -203,6 +233,9 @@ bool CReelfeedVideoPin::DeliverFrame() {
       MakeSampleBuffer(frame_.data(), length_, firstSample_ && frameKind_ == 1, firstSample_);
   firstSample_ = false;
   if (playMode_ == 5) delay_ = milliseconds_ < stepTarget_ ? 10 : 100;
+  // Forward from the key frame before the frame on screen, the frames up to it are decoded
+  // unseen, as a step's are.
+  if (!show && playMode_ != 5) delay_ = 10;
   // A step back of the millisecond counter gives a negative delay; time never runs back.
   const GstClockTime duration = static_cast<GstClockTime>(std::max(delay_, 0)) * GST_MSECOND;
   GST_BUFFER_PTS(buffer) = streamTime_;
@@ -215,6 +248,7 @@ bool CReelfeedVideoPin::DeliverFrame() {
     return false;
   }
   deliveredAny_ = true;
+  if (show) shownInLoop_ = true;
   return true;
 }
 
