@@ -382,31 +382,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartCase{"ReverseShort3_3s", mg::Layout::Short, 3300, app::kCmdReversePlay}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class BackwardToTheFirstFrame : public ::testing::TestWithParam<mg::Layout> {};
+struct FirstFrameCase {
+  const char* name;
+  mg::Layout layout;
+  int command;  // backward in this mode
+  int standMs;  // stop once the second key frame has stood this long
+};
 
-// Fast backward stopped on the recording's second key frame: Reverse goes on to its first.
+void PrintTo(const FirstFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class BackwardToTheFirstFrame : public ::testing::TestWithParam<FirstFrameCase> {};
+
+// Stopped backward on the recording's second key frame, late in its stand (the source has
+// handed on the first one already, and the bar stands on the recording's start): Reverse goes
+// on to the first.
 TEST_P(BackwardToTheFirstFrame, ReverseReachesIt) {
   if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  const FirstFrameCase& c = GetParam();
   std::string error;
-  ProgramAtTheFirstFrame program(GetParam(), {}, &error);
+  ProgramAtTheFirstFrame program(c.layout, {}, &error);
   ASSERT_EQ(error, "");
   const mg::FrameIdentity secondKey{0, kStart + 1, 0};
 
-  program.Click(app::kCmdPlay);
-  std::optional<mg::FrameIdentity> shown;
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    shown = program.Shown();
-    return shown && Count(*shown) >= 2 * kFps + kFps / 2;
-  }, 20000)) << "play shows " << Describe(shown);
-  const std::optional<mg::FrameIdentity> stopped = program.Stop();
-  ASSERT_TRUE(stopped);
-  program.Click(app::kCmdFastBackward);
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    shown = program.Shown();
-    return shown && Count(*shown) <= Count(secondKey);
-  }, 10000)) << "fast backward shows " << Describe(shown);
-  const std::optional<mg::FrameIdentity> atKey = program.Stop();
-  ASSERT_TRUE(atKey == secondKey) << "fast backward stopped on " << Describe(atKey);
+  // A Stop that comes too late finds the first frame already shown: then again, sooner.
+  std::optional<mg::FrameIdentity> atKey;
+  for (int standMs = c.standMs; standMs >= 0 && atKey != secondKey; standMs -= c.standMs / 2) {
+    program.Click(app::kCmdPlay);
+    std::optional<mg::FrameIdentity> shown;
+    ASSERT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) >= 2 * kFps + kFps / 2;
+    }, 20000)) << "play shows " << Describe(shown);
+    ASSERT_TRUE(program.Stop());
+    program.Click(c.command);
+    ASSERT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) <= Count(secondKey);
+    }, 10000)) << "backward shows " << Describe(shown);
+    QTest::qWait(standMs);
+    atKey = program.Stop();
+  }
+  ASSERT_TRUE(atKey == secondKey) << "backward stopped on " << Describe(atKey);
 
   program.Click(app::kCmdReversePlay);
   const std::vector<mg::FrameIdentity> seen = program.Watch(
@@ -419,11 +435,14 @@ TEST_P(BackwardToTheFirstFrame, ReverseReachesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, BackwardToTheFirstFrame,
-                         ::testing::Values(mg::Layout::Long, mg::Layout::Short),
-                         [](const auto& info) {
-                           return std::string(info.param == mg::Layout::Long ? "Long" : "Short");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Program, BackwardToTheFirstFrame,
+    ::testing::Values(
+        FirstFrameCase{"FastBackwardLong", mg::Layout::Long, app::kCmdFastBackward, 150},
+        FirstFrameCase{"FastBackwardShort", mg::Layout::Short, app::kCmdFastBackward, 150},
+        FirstFrameCase{"ReverseLong", mg::Layout::Long, app::kCmdReversePlay, 500},
+        FirstFrameCase{"ReverseShort", mg::Layout::Short, app::kCmdReversePlay, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stopped while the last frame before a gap inside the file stands (the gap's pause under
 // way), the picture stays: the frame after the gap never shows, neither then nor in fast
