@@ -28,7 +28,8 @@ void CHourlineEventSink::ChannelSelect(int nChannelIndex) {
 }
 
 void CHourlineEventSink::StepPlay(int nHour, int nMin, int nSec) {
-  controller_.StopPlayback();
+  // The bar stands where the user put it, not on the frame on screen.
+  controller_.StopPlayback(true);
   controller_.ShowFrameAt(nHour, nMin, nSec);
 }
 

@@ -326,7 +326,7 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
   SeekAndPlay({hour, minute, second});
 }
 
-void CPlaybackController::StopPlayback() {
+void CPlaybackController::StopPlayback(bool keepBar) {
   if (!Connected()) return;
   const bool wasStopped = playState_ == kStopped;
   playState_ = kStopped;
@@ -341,7 +341,7 @@ void CPlaybackController::StopPlayback() {
   // follow the frames the source reads, a frame or more ahead of the screen (across a gap,
   // by the gap), and twice a second only: they take that frame's time, and every mode goes
   // on from there. Already stopped, the bar may have been moved since (a drag, a key).
-  if (!wasStopped) SettleOnShownFrame();
+  if (!wasStopped && !keepBar) SettleOnShownFrame();
 }
 
 void CPlaybackController::SettleOnShownFrame() {
