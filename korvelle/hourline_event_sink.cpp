@@ -28,8 +28,7 @@ void CHourlineEventSink::ChannelSelect(int nChannelIndex) {
 }
 
 void CHourlineEventSink::StepPlay(int nHour, int nMin, int nSec) {
-  // The bar stands where the user put it, not on the frame on screen.
-  controller_.StopPlayback(true);
+  controller_.StopPlayback();
   controller_.ShowFrameAt(nHour, nMin, nSec);
 }
 

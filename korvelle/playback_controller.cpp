@@ -326,9 +326,9 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
   SeekAndPlay({hour, minute, second});
 }
 
-void CPlaybackController::StopPlayback(bool keepBar) {
+void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
-  const bool wasStopped = playState_ == kStopped;
+  const bool wasPlaying = IsRunningMode(playState_);
   playState_ = kStopped;
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
@@ -337,11 +337,13 @@ void CPlaybackController::StopPlayback(bool keepBar) {
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
   hourline_->EnableControl(1);
-  // Stopped, the position is the frame on screen. The bar and the shared playback time
-  // follow the frames the source reads, a frame or more ahead of the screen (across a gap,
-  // by the gap), and twice a second only: they take that frame's time, and every mode goes
-  // on from there. Already stopped, the bar may have been moved since (a drag, a key).
-  if (!wasStopped && !keepBar) SettleOnShownFrame();
+  // Stopped, the position is the frame on screen. While playing, the bar and the shared
+  // playback time follow the frames the source reads, a frame or more ahead of the screen
+  // (across a gap, by the gap), and twice a second only: they take that frame's time, and
+  // every mode goes on from there. After a step or a go-to the bar stands where it was put
+  // (and may have been moved since, by a drag into a gap): the source goes on from the frame
+  // on screen by itself.
+  if (wasPlaying) SettleOnShownFrame();
 }
 
 void CPlaybackController::SettleOnShownFrame() {

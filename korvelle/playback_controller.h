@@ -65,9 +65,9 @@ class CPlaybackController {
   // The play sequence; true when the viewer plays.
   bool SeekAndPlay(TimeOfDay position);
   void ShowFrameAt(int hour, int minute, int second);
-  // Stops; the bar and the shared playback time then stand on the frame on screen, unless
-  // `keepBar` (the user has just put the bar somewhere to show that time).
-  void StopPlayback(bool keepBar = false);
+  // Stops; after play (states 1 to 4) the bar and the shared playback time then stand on the
+  // frame on screen.
+  void StopPlayback();
   void OnMonthSelect(int year, int month);
   void OnDaySelect(int day);
   // The day selection again for the calendar's current day (none: nothing), for when the file

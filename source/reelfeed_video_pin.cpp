@@ -51,13 +51,16 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   } else if (!repeatRun_) {
     stepTarget_ = milliseconds_;
     int shown = 0;
+    std::int32_t shownSecond = 0;
     if (playMode_ == 5 && shownInLoop_) {
       // A step ends on the frame it showed.
       shownFrame_ = milliseconds_;
+      shownSecond_ = seconds_;
       hasShownFrame_ = true;
-    } else if (playMode_ != 5 && PresentedMilliseconds(&shown)) {
+    } else if (playMode_ != 5 && PresentedFrame(&shown, &shownSecond)) {
       stepTarget_ = shown;
       shownFrame_ = shown;
+      shownSecond_ = shownSecond;
       hasShownFrame_ = true;
     }
     // Otherwise the last loop put nothing of its own on screen: the frame there stays the one
@@ -76,6 +79,10 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   }
 
   const std::int32_t time = reader_->GetCurrentTime();
+  // A run that starts at the frame on screen (its second, or the one next to it: after a step
+  // into the next second, or backward from a recording's end) goes on from it. From anywhere
+  // else (the bar moved since, into a gap) it plays what lies there.
+  fromShownFrame_ = hasShownFrame_ && time >= shownSecond_ - 1 && time <= shownSecond_ + 1;
   std::int64_t p = reader_->LookupPositionAtTime(time);
   bool atKeyFrame = true;
   if (p < 0) {
@@ -103,7 +110,7 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   return S_OK;
 }
 
-bool CReelfeedVideoPin::PresentedMilliseconds(int* milliseconds) const {
+bool CReelfeedVideoPin::PresentedFrame(int* milliseconds, std::int32_t* second) const {
   if (handedOnCount_ == 0) return false;
   GstQuery* query = NewPresentedFrameQuery();
   GstClockTime pts = GST_CLOCK_TIME_NONE;
@@ -116,6 +123,7 @@ bool CReelfeedVideoPin::PresentedMilliseconds(int* milliseconds) const {
     const HandedOn& f = handedOn_[(handedOnCount_ - 1 - i) % kHandedOnKept];
     if (f.pts == pts && f.seconds == seconds) {
       *milliseconds = f.milliseconds;
+      *second = f.seconds;
       return true;
     }
   }
@@ -209,7 +217,7 @@ void CReelfeedVideoPin::Pass() {
 
 bool CReelfeedVideoPin::Shows() const {
   if (playMode_ == 5) return milliseconds_ > stepTarget_;
-  if (!hasShownFrame_ || playMode_ < 1 || playMode_ > 4) return true;
+  if (!fromShownFrame_ || playMode_ < 1 || playMode_ > 4) return true;
   // By the counter's difference, so that a wrap of it between the two changes nothing.
   const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(milliseconds_) -
                                                static_cast<std::uint32_t>(shownFrame_));

@@ -52,9 +52,9 @@ class CReelfeedVideoPin {
   bool Shows() const;
   // Hands the frame read last on; false when the loop must end.
   bool DeliverFrame();
-  // The milliseconds value of the frame the renderer presented last in the last loop, when
-  // it answers and the frame is one the loop handed on.
-  bool PresentedMilliseconds(int* milliseconds) const;
+  // The milliseconds value and second of the frame the renderer presented last in the last
+  // loop, when it answers and the frame is one the loop handed on.
+  bool PresentedFrame(int* milliseconds, std::int32_t* second) const;
 
   CBackupStreamReader* reader_;
   GstElement* element_;
@@ -72,9 +72,12 @@ class CReelfeedVideoPin {
   int milliseconds_ = 0;
   int delay_ = 0;
   int stepTarget_ = 0;
-  // The milliseconds value of the frame on screen, when a run of this file put it there.
+  // The milliseconds value and second of the frame on screen, when a run of this file put it
+  // there, and whether this run starts at it.
   int shownFrame_ = 0;
+  std::int32_t shownSecond_ = 0;
   bool hasShownFrame_ = false;
+  bool fromShownFrame_ = false;
   bool shownInLoop_ = false;  // the loop handed on a frame to be seen
   GstClockTime streamTime_ = 0;
   bool firstSample_ = true;

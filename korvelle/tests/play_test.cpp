@@ -148,6 +148,8 @@ TEST_P(PlayTable, StartsWhereThePlayTypeSays) {
   if (c.day != 14) {
     h.daygrid->put_DayState(1u << (c.day - 1) | 1u << 13);  // selects the latest day: 15
   }
+  // A frame on screen: stopped in play, with the bar (which follows the frames) at `bar`.
+  if (c.shown >= 0) h.handlers.OnCommand(kCmdPlay);
   PutBar(c.bar / 3600, c.bar / 60 % 60, c.bar % 60);
   if (c.shown >= 0) {
     std::tm day{};
@@ -389,15 +391,19 @@ TEST_F(PlayTest, StopPutsTheBarOnTheFrameOnScreen) {
   EXPECT_EQ(Bar(), "9:00:20");
 }
 
-// A drag or an arrow key shows the time the user put the bar at, even while a step still
-// stands on another frame.
-TEST_F(PlayTest, StepPlayKeepsTheBarWhereTheUserPutIt) {
+// After a step the bar stays where the step (or a drag since) put it: a drag or an arrow key
+// shows its time, and a bar moved into a gap plays from there.
+TEST_F(PlayTest, AfterAStepTheBarStaysWhereItWasPut) {
   h.controller.ShowFrameAt(9, 0, 20);
   ShowFrameOfThe14th(h, At(9, 0, 20));
   PutBar(9, 0, 3);
   h.hourlineSink.StepPlay(9, 0, 3);
   EXPECT_EQ(FileDataSent(), Calls{"fd@9:00:03"});
   EXPECT_EQ(Bar(), "9:00:03");
+
+  PutBar(9, 2, 0);
+  h.handlers.OnCommand(kCmdPlay);
+  EXPECT_EQ(FileDataSent(), Calls{"fd@9:05:01"});
 }
 
 TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {
