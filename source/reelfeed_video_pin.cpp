@@ -242,8 +242,8 @@ bool CReelfeedVideoPin::DeliverFrame() {
   firstSample_ = false;
   if (playMode_ == 5) delay_ = milliseconds_ < stepTarget_ ? 10 : 100;
   // Forward from the key frame before the frame on screen, the frames up to it are decoded
-  // unseen, as a step's are.
-  if (!show && playMode_ != 5) delay_ = 10;
+  // unseen and take no time: the frame after it is due at once.
+  if (!show && playMode_ != 5) delay_ = 0;
   // A step back of the millisecond counter gives a negative delay; time never runs back.
   const GstClockTime duration = static_cast<GstClockTime>(std::max(delay_, 0)) * GST_MSECOND;
   GST_BUFFER_PTS(buffer) = streamTime_;
