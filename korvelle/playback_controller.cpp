@@ -351,7 +351,9 @@ void CPlaybackController::SettleOnShownFrame() {
   if (shownFrame_.second < 0) return;
   const TimeOfDay t = TimeOfSeconds(shownFrame_.second);
   hourline_->SetTimeBarPosition(t.hour, t.minute, t.second);
-  if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->CurrentTime, shownFrame_.time);
+  if (PlaybackTimeBlock* block = PlaybackTimeView()) {
+    WriteField(block->CurrentTime, shownFrame_.time);
+  }
   shownFrame_ = {};
 }
 

@@ -187,7 +187,8 @@ class ProgramAtTheFirstFrame {
       const double hours = parts.tm_hour + parts.tm_min / 60.0 + parts.tm_sec / 3600.0;
       // The view runs from -3.0 to 24.05 hours across and 9 rows down to 0; the text stands
       // 0.2 hours right of the bar with its baseline at 3.75.
-      const QPointF at((hours + 0.2 + 3.0) / 27.05 * size.width(), (9.0 - 3.75) / 9.0 * size.height());
+      const QPointF at((hours + 0.2 + 3.0) / 27.05 * size.width(),
+                       (9.0 - 3.75) / 9.0 * size.height());
       QImage drawn(size, QImage::Format_RGB32);
       drawn.fill(Qt::black);
       {
@@ -368,18 +369,19 @@ TEST_P(StopThenRestart, GoesOnFromTheFrameOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Program, StopThenRestart,
-    ::testing::Values(RestartCase{"PlayLong1_3s", mg::Layout::Long, 1300, app::kCmdPlay},
-                      RestartCase{"PlayLong2_3s", mg::Layout::Long, 2300, app::kCmdPlay},
-                      RestartCase{"PlayLong3_3s", mg::Layout::Long, 3300, app::kCmdPlay},
-                      RestartCase{"PlayShort1_3s", mg::Layout::Short, 1300, app::kCmdPlay},
-                      RestartCase{"PlayShort2_3s", mg::Layout::Short, 2300, app::kCmdPlay},
-                      RestartCase{"PlayShort3_3s", mg::Layout::Short, 3300, app::kCmdPlay},
-                      RestartCase{"ReverseLong1_3s", mg::Layout::Long, 1300, app::kCmdReversePlay},
-                      RestartCase{"ReverseLong2_3s", mg::Layout::Long, 2300, app::kCmdReversePlay},
-                      RestartCase{"ReverseLong3_3s", mg::Layout::Long, 3300, app::kCmdReversePlay},
-                      RestartCase{"ReverseShort1_3s", mg::Layout::Short, 1300, app::kCmdReversePlay},
-                      RestartCase{"ReverseShort2_3s", mg::Layout::Short, 2300, app::kCmdReversePlay},
-                      RestartCase{"ReverseShort3_3s", mg::Layout::Short, 3300, app::kCmdReversePlay}),
+    ::testing::Values(
+        RestartCase{"PlayLong1_3s", mg::Layout::Long, 1300, app::kCmdPlay},
+        RestartCase{"PlayLong2_3s", mg::Layout::Long, 2300, app::kCmdPlay},
+        RestartCase{"PlayLong3_3s", mg::Layout::Long, 3300, app::kCmdPlay},
+        RestartCase{"PlayShort1_3s", mg::Layout::Short, 1300, app::kCmdPlay},
+        RestartCase{"PlayShort2_3s", mg::Layout::Short, 2300, app::kCmdPlay},
+        RestartCase{"PlayShort3_3s", mg::Layout::Short, 3300, app::kCmdPlay},
+        RestartCase{"ReverseLong1_3s", mg::Layout::Long, 1300, app::kCmdReversePlay},
+        RestartCase{"ReverseLong2_3s", mg::Layout::Long, 2300, app::kCmdReversePlay},
+        RestartCase{"ReverseLong3_3s", mg::Layout::Long, 3300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort1_3s", mg::Layout::Short, 1300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort2_3s", mg::Layout::Short, 2300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort3_3s", mg::Layout::Short, 3300, app::kCmdReversePlay}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstFrameCase {
