@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The stop puts the time of the frame on screen into the shared playback time.
+  korvelle::PlaybackTimeBlockModuleScope playbackTime;
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   int code;

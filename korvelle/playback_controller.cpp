@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "common/playback_time_block.h"
 #include "korvelle/control_ids.h"
 
 namespace korvelle::app {
@@ -219,22 +220,9 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       std::int32_t valid = 0;
       hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
       if (valid) {
+        // The bar stands on the frame on screen (the stop put it there); the source goes on
+        // from the frame after it, or backward from the key frame before it.
         p = timeBar();
-        // Backward, from the frame on screen where the bar (which follows the frames the
-        // source hands on, twice a second) stands off it: after forward play a second or two
-        // later, or still on the second before; after backward play a key frame or two ahead
-        // of the picture, that is earlier, across a gap in the recording by more. Started at
-        // the bar, the key frames from the one on screen down to it would be skipped. A bar
-        // the user moved shows its own frame; one further on was moved without it.
-        if (!forward) {
-          ReadShownFrame();
-          const int lag = Seconds(p) - shownFrame_.second;
-          if (shownFrame_.second >= 0 && lag <= 2) {
-            p = TimeOfSeconds(shownFrame_.second);
-            // Stopped, the timeline takes a later bar too; going backward it would not.
-            hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
-          }
-        }
       } else {
         TimeOfDay next{0, 0, 0};
         if (forward) {
@@ -340,6 +328,7 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
+  const bool wasPlaying = IsRunningMode(playState_);
   playState_ = kStopped;
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
@@ -348,6 +337,24 @@ void CPlaybackController::StopPlayback() {
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
   hourline_->EnableControl(1);
+  // Stopped, the position is the frame on screen. While playing, the bar and the shared
+  // playback time follow the frames the source reads, a frame or more ahead of the screen
+  // (across a gap, by the gap), and twice a second only: they take that frame's time, and
+  // every mode goes on from there. After a step or a go-to the bar stands where it was put
+  // (and may have been moved since, by a drag into a gap): the source goes on from the frame
+  // on screen by itself.
+  if (wasPlaying) SettleOnShownFrame();
+}
+
+void CPlaybackController::SettleOnShownFrame() {
+  ReadShownFrame();
+  if (shownFrame_.second < 0) return;
+  const TimeOfDay t = TimeOfSeconds(shownFrame_.second);
+  hourline_->SetTimeBarPosition(t.hour, t.minute, t.second);
+  if (PlaybackTimeBlock* block = PlaybackTimeView()) {
+    WriteField(block->CurrentTime, shownFrame_.time);
+  }
+  shownFrame_ = {};
 }
 
 void CPlaybackController::OnMonthSelect(int year, int month) {

@@ -65,6 +65,8 @@ class CPlaybackController {
   // The play sequence; true when the viewer plays.
   bool SeekAndPlay(TimeOfDay position);
   void ShowFrameAt(int hour, int minute, int second);
+  // Stops; after play (states 1 to 4) the bar and the shared playback time then stand on the
+  // frame on screen.
   void StopPlayback();
   void OnMonthSelect(int year, int month);
   void OnDaySelect(int day);
@@ -126,6 +128,8 @@ class CPlaybackController {
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
+  // Stopped: the bar and the shared playback time take the time of the frame on screen.
+  void SettleOnShownFrame();
   // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of
   // the shown day.
   void ReadShownFrame();

@@ -25,6 +25,7 @@ HRESULT CReelfeedSource::Load(const char* name) {
   // A file that does not open shows as an end of stream at the first run.
   reader_.Open(name);
   videoPin_.SetGivenTime(0);
+  videoPin_.ForgetShownFrame();
   return S_OK;
 }
 

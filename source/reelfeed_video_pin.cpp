@@ -35,7 +35,6 @@ GstCaps* CReelfeedVideoPin::CurrentCaps() const {
 HRESULT CReelfeedVideoPin::OnThreadCreate() {
   std::lock_guard pin(pinLock_);
   loopBegun_ = false;
-  deliveredAny_ = false;
   endAtOnce_ = false;
   completedAfterFrame_ = false;
   runStart_ = givenTime_.load(std::memory_order_relaxed);
@@ -48,12 +47,28 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   // frame on screen.
   if (block && ReadField(block->SeekFlag)) {
     stepTarget_ = 0;
+    hasShownFrame_ = false;
   } else if (!repeatRun_) {
     stepTarget_ = milliseconds_;
     int shown = 0;
-    if (playMode_ != 5 && PresentedMilliseconds(&shown)) stepTarget_ = shown;
+    std::int32_t shownSecond = 0;
+    if (playMode_ == 5 && shownInLoop_) {
+      // A step ends on the frame it showed.
+      shownFrame_ = milliseconds_;
+      shownSecond_ = seconds_;
+      hasShownFrame_ = true;
+    } else if (playMode_ != 5 && PresentedFrame(&shown, &shownSecond)) {
+      stepTarget_ = shown;
+      shownFrame_ = shown;
+      shownSecond_ = shownSecond;
+      hasShownFrame_ = true;
+    }
+    // Otherwise the last loop put nothing of its own on screen: the frame there stays the one
+    // known before it.
   }
   repeatRun_ = false;
+  deliveredAny_ = false;
+  shownInLoop_ = false;
   playMode_ = reader_->GetPlaybackMode();
   if (block) WriteField(block->SeekFlag, 0);
 
@@ -64,6 +79,10 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   }
 
   const std::int32_t time = reader_->GetCurrentTime();
+  // A run that starts at the frame on screen (its second, or the one next to it: after a step
+  // into the next second, or backward from a recording's end) goes on from it. From anywhere
+  // else (the bar moved since, into a gap) it plays what lies there.
+  fromShownFrame_ = hasShownFrame_ && time >= shownSecond_ - 1 && time <= shownSecond_ + 1;
   std::int64_t p = reader_->LookupPositionAtTime(time);
   bool atKeyFrame = true;
   if (p < 0) {
@@ -91,7 +110,7 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   return S_OK;
 }
 
-bool CReelfeedVideoPin::PresentedMilliseconds(int* milliseconds) const {
+bool CReelfeedVideoPin::PresentedFrame(int* milliseconds, std::int32_t* second) const {
   if (handedOnCount_ == 0) return false;
   GstQuery* query = NewPresentedFrameQuery();
   GstClockTime pts = GST_CLOCK_TIME_NONE;
@@ -104,6 +123,7 @@ bool CReelfeedVideoPin::PresentedMilliseconds(int* milliseconds) const {
     const HandedOn& f = handedOn_[(handedOnCount_ - 1 - i) % kHandedOnKept];
     if (f.pts == pts && f.seconds == seconds) {
       *milliseconds = f.milliseconds;
+      *second = f.seconds;
       return true;
     }
   }
@@ -176,6 +196,9 @@ void CReelfeedVideoPin::Pass() {
   }
   // An empty pass hands nothing on: the decoder expects whole frames.
   if (length_ == 0) return;
+  // Backward the key frames are read one by one: one not before the frame on screen is
+  // passed over.
+  if (IsBackward(playMode_) && !Shows()) return;
   if (!DeliverFrame()) return;
 
   if (playMode_ >= 6) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
@@ -192,8 +215,23 @@ void CReelfeedVideoPin::Pass() {
   }
 }
 
+bool CReelfeedVideoPin::Shows() const {
+  if (playMode_ == 5) return milliseconds_ > stepTarget_;
+  if (!fromShownFrame_ || playMode_ < 1 || playMode_ > 4) return true;
+  // By the counter's difference, so that a wrap of it between the two changes nothing.
+  const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(milliseconds_) -
+                                               static_cast<std::uint32_t>(shownFrame_));
+  return IsForward(playMode_) ? since > 0 : since < 0;
+}
+
+void CReelfeedVideoPin::ForgetShownFrame() {
+  std::lock_guard pin(pinLock_);
+  hasShownFrame_ = false;
+  handedOnCount_ = 0;
+}
+
 bool CReelfeedVideoPin::DeliverFrame() {
-  const bool show = playMode_ != 5 || milliseconds_ > stepTarget_;
+  const bool show = Shows();
   if (PlaybackTimeBlock* block = PlaybackTimeView()) {
     WriteField(block->ShowFrames, show ? 1 : 0);
     WriteField(block->CurrentTime, seconds_);
@@ -203,6 +241,9 @@ bool CReelfeedVideoPin::DeliverFrame() {
       MakeSampleBuffer(frame_.data(), length_, firstSample_ && frameKind_ == 1, firstSample_);
   firstSample_ = false;
   if (playMode_ == 5) delay_ = milliseconds_ < stepTarget_ ? 10 : 100;
+  // Forward from the key frame before the frame on screen, the frames up to it are decoded
+  // unseen and take no time: the frame after it is due at once.
+  if (!show && playMode_ != 5) delay_ = 0;
   // A step back of the millisecond counter gives a negative delay; time never runs back.
   const GstClockTime duration = static_cast<GstClockTime>(std::max(delay_, 0)) * GST_MSECOND;
   GST_BUFFER_PTS(buffer) = streamTime_;
@@ -215,6 +256,7 @@ bool CReelfeedVideoPin::DeliverFrame() {
     return false;
   }
   deliveredAny_ = true;
+  if (show) shownInLoop_ = true;
   return true;
 }
 

@@ -32,6 +32,9 @@ class CReelfeedVideoPin {
   // Run end, after the task has stopped: closes the file.
   HRESULT OnThreadDestroy();
 
+  // Another file is loaded: no frame of it is on screen yet.
+  void ForgetShownFrame();
+
   // Caps of the picture size the reader has now.
   GstCaps* CurrentCaps() const;
 
@@ -44,11 +47,14 @@ class CReelfeedVideoPin {
   void EndLoop();
   void EndOfData();
   void PictureSizeChange();
+  // Whether the frame read last is to be seen: a step's from its target on; forward and
+  // backward play only after (before) the frame on screen when a run of this file left one.
+  bool Shows() const;
   // Hands the frame read last on; false when the loop must end.
   bool DeliverFrame();
-  // The milliseconds value of the frame the renderer presented last in the last loop, when
-  // it answers and the frame is one the loop handed on.
-  bool PresentedMilliseconds(int* milliseconds) const;
+  // The milliseconds value and second of the frame the renderer presented last in the last
+  // loop, when it answers and the frame is one the loop handed on.
+  bool PresentedFrame(int* milliseconds, std::int32_t* second) const;
 
   CBackupStreamReader* reader_;
   GstElement* element_;
@@ -66,6 +72,13 @@ class CReelfeedVideoPin {
   int milliseconds_ = 0;
   int delay_ = 0;
   int stepTarget_ = 0;
+  // The milliseconds value and second of the frame on screen, when a run of this file put it
+  // there, and whether this run starts at it.
+  int shownFrame_ = 0;
+  std::int32_t shownSecond_ = 0;
+  bool hasShownFrame_ = false;
+  bool fromShownFrame_ = false;
+  bool shownInLoop_ = false;  // the loop handed on a frame to be seen
   GstClockTime streamTime_ = 0;
   bool firstSample_ = true;
   bool passedOnce_ = false;

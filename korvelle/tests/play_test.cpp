@@ -148,6 +148,8 @@ TEST_P(PlayTable, StartsWhereThePlayTypeSays) {
   if (c.day != 14) {
     h.daygrid->put_DayState(1u << (c.day - 1) | 1u << 13);  // selects the latest day: 15
   }
+  // A frame on screen: stopped in play, with the bar (which follows the frames) at `bar`.
+  if (c.shown >= 0) h.handlers.OnCommand(kCmdPlay);
   PutBar(c.bar / 3600, c.bar / 60 % 60, c.bar % 60);
   if (c.shown >= 0) {
     std::tm day{};
@@ -189,10 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
                  kReversePlay, "9:01:19"},
         PlayCase{"FastBackwardInside", 14, kCmdFastBackward, At(9, 0, 5), {"fd@9:00:05"},
                  kFastBackward, "9:00:05"},
-        // Backward after a Stop, from the frame on screen where the bar (which follows the
-        // frames twice a second) stands off it: still on the second before after forward
+        // After a Stop, from the frame on screen where the bar (which follows the frames the
+        // source reads, twice a second) stands off it: a second or so behind after forward
         // play, a key frame or two ahead (earlier) after backward play, across a gap by more.
-        // Further on than two seconds, the user moved it.
+        // The Stop puts the bar on that frame, however far off it stood (before, a bar more
+        // than two seconds on counted as moved by the user, and forward play went on from the
+        // bar, showing up to two seconds again).
+        PlayCase{"PlayFromTheFrameOnScreenWithTheBarBehind", 14, kCmdPlay, At(9, 0, 5),
+                 {"fd@9:00:06"}, kPlay, "9:00:06", At(9, 0, 6)},
+        PlayCase{"FastForwardFromTheFrameOnScreenWithTheBarAcrossAGap", 14, kCmdFastForward,
+                 At(9, 1, 1), {"fd@9:00:29"}, kFastForward, "9:00:29", At(9, 0, 29)},
         PlayCase{"ReverseFromTheFrameOnScreenWithTheBarBehind", 14, kCmdReversePlay,
                  At(9, 0, 5), {"fd@9:00:06"}, kReversePlay, "9:00:06", At(9, 0, 6)},
         PlayCase{"FastBackwardFromTheFrameOnScreenWithTheBarTwoAhead", 14, kCmdFastBackward,
@@ -201,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                  At(9, 0, 29), {"fd@9:01:01"}, kReversePlay, "9:01:01", At(9, 1, 1)},
         PlayCase{"ReverseFromTheFrameOnScreenWithTheBarTwoOn", 14, kCmdReversePlay,
                  At(9, 0, 7), {"fd@9:00:05"}, kReversePlay, "9:00:05", At(9, 0, 5)},
-        PlayCase{"ReverseFromABarMovedFurtherOn", 14, kCmdReversePlay, At(9, 0, 10),
-                 {"fd@9:00:10"}, kReversePlay, "9:00:10", At(9, 0, 5)},
+        PlayCase{"ReverseFromTheFrameOnScreenWithTheBarFurtherOn", 14, kCmdReversePlay,
+                 At(9, 0, 10), {"fd@9:00:05"}, kReversePlay, "9:00:05", At(9, 0, 5)},
         // Nothing of the day lies before the bar: no play, the picture stays.
         PlayCase{"ReverseOnTheDaysFirstStart", 14, kCmdReversePlay, At(9, 0, 0), {}, kStopped,
                  "9:00:00"},
@@ -350,6 +358,52 @@ TEST_F(PlayTest, StepPlayStopsAndShowsThatSecond) {
                           "tiledeck.Play"};
   EXPECT_EQ(h.Controls(), expected);
   EXPECT_EQ(h.controller.PlayState(), kStepForward);
+}
+
+// The frame on screen as the viewer tells it, at a second of the 14th.
+void ShowFrameOfThe14th(AppHarness& h, int second) {
+  std::tm day{};
+  day.tm_year = 2024 - 1900;
+  day.tm_mon = 2;
+  day.tm_mday = 14;
+  h.tiledeck->SetShownTime(static_cast<std::int32_t>(timegm(&day) + second));
+}
+
+// A Stop leaves the bar, and with it the readout, on the frame on screen, whether play ran
+// ahead of the bar or the bar ahead of the picture. A bar the user moves after that stays
+// where it was put, and plays from there.
+TEST_F(PlayTest, StopPutsTheBarOnTheFrameOnScreen) {
+  PutBar(9, 0, 5);
+  h.handlers.OnCommand(kCmdPlay);
+  ShowFrameOfThe14th(h, At(9, 0, 7));
+  h.handlers.OnCommand(kCmdStop);
+  EXPECT_EQ(Bar(), "9:00:07");
+
+  h.handlers.OnCommand(kCmdReversePlay);
+  ShowFrameOfThe14th(h, At(9, 0, 3));  // the bar ran ahead, to 9:00:07's key frame or so
+  h.handlers.OnCommand(kCmdStop);
+  EXPECT_EQ(Bar(), "9:00:03");
+
+  PutBar(9, 0, 20);
+  h.log.Clear();
+  h.handlers.OnCommand(kCmdPlay);
+  EXPECT_EQ(FileDataSent(), Calls{"fd@9:00:20"});
+  EXPECT_EQ(Bar(), "9:00:20");
+}
+
+// After a step the bar stays where the step (or a drag since) put it: a drag or an arrow key
+// shows its time, and a bar moved into a gap plays from there.
+TEST_F(PlayTest, AfterAStepTheBarStaysWhereItWasPut) {
+  h.controller.ShowFrameAt(9, 0, 20);
+  ShowFrameOfThe14th(h, At(9, 0, 20));
+  PutBar(9, 0, 3);
+  h.hourlineSink.StepPlay(9, 0, 3);
+  EXPECT_EQ(FileDataSent(), Calls{"fd@9:00:03"});
+  EXPECT_EQ(Bar(), "9:00:03");
+
+  PutBar(9, 2, 0);
+  h.handlers.OnCommand(kCmdPlay);
+  EXPECT_EQ(FileDataSent(), Calls{"fd@9:05:01"});
 }
 
 TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {

@@ -1,15 +1,20 @@
 // The program as a user drives it, with pointer input, read back from the X screen: after a
-// Stop seconds into play, each step forward shows the frame after the one on screen; a Stop in
-// the pause before a gap, or as play crosses into the next file, keeps the picture as it was.
+// Stop seconds into play, each step forward shows the frame after the one on screen, Play goes
+// on after it and Reverse before it, and the timeline's readout says its time; a Stop in the
+// pause before a gap keeps the picture as it was, and fast backward from there shows nothing
+// after it; a Stop as play crosses into the next file keeps the picture too.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -25,6 +30,7 @@
 #include "platform/registry.h"
 #include "platform/testing/pump_until.h"
 #include "platform/testing/test_environment.h"
+#include "skin/gdi_font.h"
 #include "tools/mediagen/mediagen.h"
 
 namespace korvelle {
@@ -40,6 +46,14 @@ mg::FrameIdentity FrameAfter(mg::FrameIdentity f) {
     f.frameNumber = 0;
     ++f.recordTime;
   }
+  return f;
+}
+
+// The key frame that reverse play shows first from a frame: its second's own, or the one of
+// the second before when it is that key frame itself.
+mg::FrameIdentity KeyFrameBefore(mg::FrameIdentity f) {
+  if (f.frameNumber == 0) --f.recordTime;
+  f.frameNumber = 0;
   return f;
 }
 
@@ -127,6 +141,86 @@ class ProgramAtTheFirstFrame {
                                     .toImage());
   }
 
+  // Clicks Stop and lets the picture settle: the frame it leaves on the screen.
+  std::optional<mg::FrameIdentity> Stop() {
+    Click(app::kCmdStop);
+    QTest::qWait(800);
+    return Shown();
+  }
+
+  // The frames the screen shows after `from` for `ms`, each as it comes, until `done` says
+  // enough.
+  std::vector<mg::FrameIdentity> Watch(
+      mg::FrameIdentity from, int ms,
+      const std::function<bool(const mg::FrameIdentity&)>& done = nullptr) const {
+    std::vector<mg::FrameIdentity> seen;
+    mg::FrameIdentity last = from;
+    testing::PumpUntil([&] {
+      const std::optional<mg::FrameIdentity> shown = Shown();
+      if (!shown || *shown == last) return false;
+      last = *shown;
+      seen.push_back(last);
+      return done && done(last);
+    }, ms);
+    return seen;
+  }
+
+  // Which of the recording times `candidates` the timeline's readout beside the bar shows:
+  // each is drawn as the timeline draws it and laid over the grab; the one that covers the
+  // text best. Nothing when none comes close.
+  std::optional<std::int64_t> Readout(const std::vector<std::int64_t>& candidates) const {
+    const QSize size(735, 117);
+    const QImage grab = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, corner_.x() + 30, corner_.y() + 636, size.width(),
+                                         size.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QColor bar(52, 201, 255);
+    auto isText = [&](QRgb c) {
+      return std::abs(qRed(c) - bar.red()) + std::abs(qGreen(c) - bar.green()) +
+                 std::abs(qBlue(c) - bar.blue()) < 90;
+    };
+    std::optional<std::int64_t> best;
+    double bestScore = 0.5;
+    for (std::int64_t t : candidates) {
+      const std::time_t tt = t;
+      std::tm parts{};
+      gmtime_r(&tt, &parts);
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", parts.tm_hour, parts.tm_min,
+                    parts.tm_sec);
+      const double hours = parts.tm_hour + parts.tm_min / 60.0 + parts.tm_sec / 3600.0;
+      // The view runs from -3.0 to 24.05 hours across and 9 rows down to 0; the text stands
+      // 0.2 hours right of the bar with its baseline at 3.75.
+      const QPointF at((hours + 0.2 + 3.0) / 27.05 * size.width(),
+                       (9.0 - 3.75) / 9.0 * size.height());
+      QImage drawn(size, QImage::Format_RGB32);
+      drawn.fill(Qt::black);
+      {
+        QPainter painter(&drawn);
+        painter.setFont(MakeGdiFont(QStringLiteral("Tahoma"), 12, 700));
+        painter.setPen(bar);
+        painter.drawText(at, QString::fromLatin1(text));
+      }
+      int both = 0, either = 0;
+      const int x0 = static_cast<int>(at.x()) - 2;
+      for (int y = static_cast<int>(at.y()) - 16; y < static_cast<int>(at.y()) + 5; ++y) {
+        for (int x = x0; x < x0 + 70 && x < size.width(); ++x) {
+          const bool a = isText(grab.pixel(x, y));
+          const bool b = isText(drawn.pixel(x, y));
+          both += a && b;
+          either += a || b;
+        }
+      }
+      const double score = either ? static_cast<double>(both) / either : 0.0;
+      if (score > bestScore) {
+        bestScore = score;
+        best = t;
+      }
+    }
+    return best;
+  }
+
   // Waits until the screen shows a frame other than `now`, or `ms` have passed.
   void NextShown(const std::optional<mg::FrameIdentity>& now, int ms) {
     testing::PumpUntil([&] {
@@ -204,8 +298,163 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"Short5_5s", mg::Layout::Short, 5500}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The readout's time read off the screen, as a text for a message.
+std::string DescribeTime(const std::optional<std::int64_t>& t) {
+  if (!t) return "no readable time";
+  return std::to_string(*t - kStart) + "s";
+}
+
+// Recording times around a frame's own, for the readout.
+std::vector<std::int64_t> AroundFrame(const mg::FrameIdentity& f) {
+  std::vector<std::int64_t> times;
+  for (std::int64_t t = f.recordTime - 3; t <= f.recordTime + 3; ++t) times.push_back(t);
+  return times;
+}
+
+struct RestartCase {
+  const char* name;
+  mg::Layout layout;
+  int playMs;   // Stop once play has shown this much of the recording
+  int command;  // then this: play or reverse play
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class StopThenRestart : public ::testing::TestWithParam<RestartCase> {};
+
+// Stopped seconds into play, the position is the frame on screen: the readout says its time,
+// Play goes on with the frame after it and Reverse with the key frame before it, and nothing
+// on the other side of it shows. Stopped again in reverse play, the readout says the time of
+// that frame.
+TEST_P(StopThenRestart, GoesOnFromTheFrameOnScreen) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  const RestartCase& c = GetParam();
+  const bool forward = c.command == app::kCmdPlay;
+  std::string error;
+  ProgramAtTheFirstFrame program(c.layout, {}, &error);
+  ASSERT_EQ(error, "");
+
+  program.Click(app::kCmdPlay);
+  std::optional<mg::FrameIdentity> shown;
+  ASSERT_TRUE(testing::PumpUntil([&] {
+    shown = program.Shown();
+    return shown && Count(*shown) * 1000 >= c.playMs * kFps;
+  }, 20000)) << "play shows " << Describe(shown);
+  const std::optional<mg::FrameIdentity> stopped = program.Stop();
+  ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
+  SCOPED_TRACE("stopped on " + Describe(stopped));
+  const std::optional<std::int64_t> readout = program.Readout(AroundFrame(*stopped));
+  EXPECT_TRUE(readout == stopped->recordTime)
+      << "after the Stop the readout says " << DescribeTime(readout);
+
+  program.Click(c.command);
+  const std::vector<mg::FrameIdentity> seen = program.Watch(*stopped, 1500);
+  std::string shownAfter;
+  for (const mg::FrameIdentity& f : seen) shownAfter += " " + Describe(f);
+  ASSERT_FALSE(seen.empty()) << "nothing new shows";
+  // Reverse shows each key frame for about a second. Forward frames stand 40 ms, and a busy
+  // screen grab may miss the first few: play must not have jumped ahead, though.
+  const mg::FrameIdentity next = forward ? FrameAfter(*stopped) : KeyFrameBefore(*stopped);
+  EXPECT_TRUE(forward ? Count(seen.front()) - Count(next) < kFps / 4 : seen.front() == next)
+      << "first " << Describe(seen.front()) << ", not " << Describe(next) << ":" << shownAfter;
+  for (const mg::FrameIdentity& f : seen) {
+    EXPECT_TRUE(forward ? Count(f) > Count(*stopped) : Count(f) < Count(*stopped))
+        << Describe(f) << " shows:" << shownAfter;
+  }
+
+  if (!forward) {
+    const std::optional<mg::FrameIdentity> again = program.Stop();
+    ASSERT_TRUE(again) << "no frame on the screen after the second Stop";
+    const std::optional<std::int64_t> readoutAgain = program.Readout(AroundFrame(*again));
+    EXPECT_TRUE(readoutAgain == again->recordTime)
+        << "after the Stop on " << Describe(again) << " the readout says "
+        << DescribeTime(readoutAgain);
+  }
+  EXPECT_TRUE(program.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, StopThenRestart,
+    ::testing::Values(
+        RestartCase{"PlayLong1_3s", mg::Layout::Long, 1300, app::kCmdPlay},
+        RestartCase{"PlayLong2_3s", mg::Layout::Long, 2300, app::kCmdPlay},
+        RestartCase{"PlayLong3_3s", mg::Layout::Long, 3300, app::kCmdPlay},
+        RestartCase{"PlayShort1_3s", mg::Layout::Short, 1300, app::kCmdPlay},
+        RestartCase{"PlayShort2_3s", mg::Layout::Short, 2300, app::kCmdPlay},
+        RestartCase{"PlayShort3_3s", mg::Layout::Short, 3300, app::kCmdPlay},
+        RestartCase{"ReverseLong1_3s", mg::Layout::Long, 1300, app::kCmdReversePlay},
+        RestartCase{"ReverseLong2_3s", mg::Layout::Long, 2300, app::kCmdReversePlay},
+        RestartCase{"ReverseLong3_3s", mg::Layout::Long, 3300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort1_3s", mg::Layout::Short, 1300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort2_3s", mg::Layout::Short, 2300, app::kCmdReversePlay},
+        RestartCase{"ReverseShort3_3s", mg::Layout::Short, 3300, app::kCmdReversePlay}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FirstFrameCase {
+  const char* name;
+  mg::Layout layout;
+  int command;  // backward in this mode
+  int standMs;  // stop once the second key frame has stood this long
+};
+
+void PrintTo(const FirstFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class BackwardToTheFirstFrame : public ::testing::TestWithParam<FirstFrameCase> {};
+
+// Stopped backward on the recording's second key frame, late in its stand (the source has
+// handed on the first one already, and the bar stands on the recording's start): Reverse goes
+// on to the first.
+TEST_P(BackwardToTheFirstFrame, ReverseReachesIt) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  const FirstFrameCase& c = GetParam();
+  std::string error;
+  ProgramAtTheFirstFrame program(c.layout, {}, &error);
+  ASSERT_EQ(error, "");
+  const mg::FrameIdentity secondKey{0, kStart + 1, 0};
+
+  // A Stop that comes too late finds the first frame already shown: then again, sooner.
+  std::optional<mg::FrameIdentity> atKey;
+  for (int standMs = c.standMs; standMs >= 0 && atKey != secondKey; standMs -= c.standMs / 2) {
+    program.Click(app::kCmdPlay);
+    std::optional<mg::FrameIdentity> shown;
+    ASSERT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) >= 2 * kFps + kFps / 2;
+    }, 20000)) << "play shows " << Describe(shown);
+    ASSERT_TRUE(program.Stop());
+    program.Click(c.command);
+    ASSERT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) <= Count(secondKey);
+    }, 10000)) << "backward shows " << Describe(shown);
+    QTest::qWait(standMs);
+    atKey = program.Stop();
+  }
+  ASSERT_TRUE(atKey == secondKey) << "backward stopped on " << Describe(atKey);
+
+  program.Click(app::kCmdReversePlay);
+  const std::vector<mg::FrameIdentity> seen = program.Watch(
+      secondKey, 4000, [](const mg::FrameIdentity& f) { return Count(f) == 0; });
+  std::string shownAfter;
+  for (const mg::FrameIdentity& f : seen) shownAfter += " " + Describe(f);
+  EXPECT_TRUE(!seen.empty() && Count(seen.back()) == 0) << "reverse shows:" << shownAfter;
+  for (const mg::FrameIdentity& f : seen) {
+    EXPECT_LT(Count(f), Count(secondKey)) << "reverse shows:" << shownAfter;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, BackwardToTheFirstFrame,
+    ::testing::Values(
+        FirstFrameCase{"FastBackwardLong", mg::Layout::Long, app::kCmdFastBackward, 150},
+        FirstFrameCase{"FastBackwardShort", mg::Layout::Short, app::kCmdFastBackward, 150},
+        FirstFrameCase{"ReverseLong", mg::Layout::Long, app::kCmdReversePlay, 500},
+        FirstFrameCase{"ReverseShort", mg::Layout::Short, app::kCmdReversePlay, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Stopped while the last frame before a gap inside the file stands (the gap's pause under
-// way), the picture stays: the frame after the gap never shows.
+// way), the picture stays: the frame after the gap never shows, neither then nor in fast
+// backward from there.
 TEST(StopInAGap, ThePictureStaysAsItWas) {
   if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
   for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
@@ -232,6 +481,16 @@ TEST(StopInAGap, ThePictureStaysAsItWas) {
       ASSERT_TRUE(shown == beforeGap)
           << Describe(shown) << " on the screen " << watch.elapsed() << " ms after the Stop";
       QTest::qWait(50);
+    }
+
+    // Backward from there: the key frames before it, never the frame after the gap.
+    program.Click(app::kCmdFastBackward);
+    const std::vector<mg::FrameIdentity> seen = program.Watch(beforeGap, 3000);
+    std::string shownAfter;
+    for (const mg::FrameIdentity& f : seen) shownAfter += " " + Describe(f);
+    EXPECT_FALSE(seen.empty()) << "fast backward shows nothing new";
+    for (const mg::FrameIdentity& f : seen) {
+      EXPECT_LT(Count(f), Count(beforeGap)) << "fast backward shows:" << shownAfter;
     }
   }
 }
