@@ -253,7 +253,11 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       break;
     }
     case kStepBackward: {
-      const TimeOfDay t = timeBar();
+      TimeOfDay t = timeBar();
+      // A step back that showed its second's own key frame left the bar on the second before
+      // that frame: the next one goes on from the frame on screen.
+      ReadShownFrame();
+      if (shownFrame_.second == Seconds(t) + 1) t = TimeOfSeconds(shownFrame_.second);
       if (t == TimeOfDay{0, 0, 0}) break;
       p = t;
       SecondBack(p);

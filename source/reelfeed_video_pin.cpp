@@ -105,6 +105,20 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
       return S_FALSE;
     }
   }
+  // A step back shows the key frame before the frame on screen: the one of the second on
+  // screen when that is earlier than the frame, else the one at the time asked (the second
+  // before).
+  stepBackFallback_ = false;
+  if (playMode_ == 6 && fromShownFrame_ && time == shownSecond_ - 1) {
+    const std::int64_t own = reader_->LookupPositionAtTime(shownSecond_);
+    if (own >= 0) {
+      stepBackFallback_ = true;
+      fallbackPosition_ = p;
+      fallbackAtKeyFrame_ = atKeyFrame;
+      p = own;
+      atKeyFrame = true;
+    }
+  }
   reader_->SetVideoPosition(p, atKeyFrame);
   if (block) WriteField(block->ShowFrames, 0);
   return S_OK;
@@ -199,6 +213,14 @@ void CReelfeedVideoPin::Pass() {
   // Backward the key frames are read one by one: one not before the frame on screen is
   // passed over.
   if (IsBackward(playMode_) && !Shows()) return;
+  if (stepBackFallback_) {
+    stepBackFallback_ = false;
+    if (!BeforeShownFrame()) {
+      // The frame on screen is its second's key frame: the step shows the one before.
+      reader_->SetVideoPosition(fallbackPosition_, fallbackAtKeyFrame_);
+      return;
+    }
+  }
   if (!DeliverFrame()) return;
 
   if (playMode_ >= 6) PostGraphEvent(element_, EC_COMPLETE, playMode_, 0);
@@ -218,10 +240,13 @@ void CReelfeedVideoPin::Pass() {
 bool CReelfeedVideoPin::Shows() const {
   if (playMode_ == 5) return milliseconds_ > stepTarget_;
   if (!fromShownFrame_ || playMode_ < 1 || playMode_ > 4) return true;
+  return IsForward(playMode_) ? SinceShownFrame() > 0 : BeforeShownFrame();
+}
+
+std::int32_t CReelfeedVideoPin::SinceShownFrame() const {
   // By the counter's difference, so that a wrap of it between the two changes nothing.
-  const auto since = static_cast<std::int32_t>(static_cast<std::uint32_t>(milliseconds_) -
-                                               static_cast<std::uint32_t>(shownFrame_));
-  return IsForward(playMode_) ? since > 0 : since < 0;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(milliseconds_) -
+                                   static_cast<std::uint32_t>(shownFrame_));
 }
 
 void CReelfeedVideoPin::ForgetShownFrame() {

@@ -50,6 +50,9 @@ class CReelfeedVideoPin {
   // Whether the frame read last is to be seen: a step's from its target on; forward and
   // backward play only after (before) the frame on screen when a run of this file left one.
   bool Shows() const;
+  // The frame read last, in milliseconds after the frame on screen.
+  std::int32_t SinceShownFrame() const;
+  bool BeforeShownFrame() const { return SinceShownFrame() < 0; }
   // Hands the frame read last on; false when the loop must end.
   bool DeliverFrame();
   // The milliseconds value and second of the frame the renderer presented last in the last
@@ -79,6 +82,11 @@ class CReelfeedVideoPin {
   bool hasShownFrame_ = false;
   bool fromShownFrame_ = false;
   bool shownInLoop_ = false;  // the loop handed on a frame to be seen
+  // A step back that tries the key frame of the second on screen first, and where it reads
+  // on when that is the frame on screen itself.
+  bool stepBackFallback_ = false;
+  std::int64_t fallbackPosition_ = 0;
+  bool fallbackAtKeyFrame_ = true;
   GstClockTime streamTime_ = 0;
   bool firstSample_ = true;
   bool passedOnce_ = false;

@@ -406,6 +406,23 @@ TEST_F(PlayTest, AfterAStepTheBarStaysWhereItWasPut) {
   EXPECT_EQ(FileDataSent(), Calls{"fd@9:05:01"});
 }
 
+// A step back that showed the key frame of the second on screen left the bar a second before
+// that frame: the next one counts from the frame, one with the frame on the bar from the bar.
+TEST_F(PlayTest, StepBackCountsFromTheFrameOnScreenOneSecondPastTheBar) {
+  struct Case {
+    int shown;
+    const char* fileData;
+  };
+  for (const Case& c : {Case{At(9, 0, 11), "fd@9:00:10"}, Case{At(9, 0, 10), "fd@9:00:09"},
+                        Case{At(9, 0, 12), "fd@9:00:09"}}) {
+    PutBar(9, 0, 10);
+    ShowFrameOfThe14th(h, c.shown);
+    h.log.Clear();
+    h.handlers.OnCommand(kCmdStepBackward);
+    EXPECT_EQ(FileDataSent(), Calls{c.fileData}) << "frame on screen at " << c.shown;
+  }
+}
+
 TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {
   for (int path = 0; path < 3; ++path) {
     PutBar(9, 0, 5);

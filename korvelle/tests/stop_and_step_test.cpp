@@ -298,6 +298,51 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"Short5_5s", mg::Layout::Short, 5500}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class StopThenStepBack : public ::testing::TestWithParam<StepCase> {};
+
+// Stopped seconds into play, each step back shows the key frame before the frame on screen:
+// the one of its own second first, not the one of the second before.
+TEST_P(StopThenStepBack, EachStepShowsTheKeyFrameBeforeTheOneOnScreen) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  const StepCase& c = GetParam();
+  std::string error;
+  ProgramAtTheFirstFrame program(c.layout, {}, &error);
+  ASSERT_EQ(error, "");
+
+  program.Click(app::kCmdPlay);
+  std::optional<mg::FrameIdentity> shown;
+  ASSERT_TRUE(testing::PumpUntil([&] {
+    shown = program.Shown();
+    return shown && Count(*shown) * 1000 >= c.playMs * kFps;
+  }, 20000)) << "play shows " << Describe(shown);
+  const std::optional<mg::FrameIdentity> stopped = program.Stop();
+  ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
+  SCOPED_TRACE("stopped on " + Describe(stopped));
+
+  std::optional<mg::FrameIdentity> expected = stopped;
+  std::string steps = Describe(stopped);
+  for (int step = 1; step <= 2 && Count(*expected) > 0; ++step) {
+    program.Click(app::kCmdStepBackward);
+    program.NextShown(expected, 3000);
+    QTest::qWait(300);
+    shown = program.Shown();
+    expected = KeyFrameBefore(*expected);
+    steps += ", " + Describe(shown);
+    EXPECT_TRUE(shown == expected)
+        << "step back " << step << " shows " << Describe(shown) << ", not " << Describe(expected);
+  }
+  EXPECT_TRUE(program.Running());
+  RecordProperty("shown", steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, StopThenStepBack,
+    ::testing::Values(StepCase{"Long1_3s", mg::Layout::Long, 1300},
+                      StepCase{"Long3_3s", mg::Layout::Long, 3300},
+                      StepCase{"Short1_3s", mg::Layout::Short, 1300},
+                      StepCase{"Short3_3s", mg::Layout::Short, 3300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The readout's time read off the screen, as a text for a message.
 std::string DescribeTime(const std::optional<std::int64_t>& t) {
   if (!t) return "no readable time";
