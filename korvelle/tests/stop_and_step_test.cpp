@@ -75,15 +75,15 @@ class ProgramAtTheFirstFrame {
   // `error` stays empty when the first frame shows.
   ProgramAtTheFirstFrame(mg::Layout layout, std::vector<mg::Gap> gaps, std::string* error)
       : ProgramAtTheFirstFrame(OneFile(layout, std::move(gaps)), error) {}
-  // Over `spec`, whose first frame is the day's first, of channel 1 at kStart.
-  ProgramAtTheFirstFrame(const mg::MediumSpec& spec, std::string* error) {
+  // Over `description`, whose first frame is the day's first, of channel 1 at kStart.
+  ProgramAtTheFirstFrame(const mg::MediumSpec& description, std::string* error) {
     display_ = testing::XDisplayDriver::Connect();
     if (!display_) {
       *error = "no X display with XTEST";
       return;
     }
     const std::string medium = testing::TempDir() + "/medium-" + std::to_string(++media_);
-    if (!mg::GenerateMedium(spec, medium, nullptr, error)) return;
+    if (!mg::GenerateMedium(description, medium, nullptr, error)) return;
     Registry::SetString(Hive::CurrentUser, "Software\\Velmora\\Vaultkeeper", "ExternalHdd", medium);
     program_.start(QString::fromStdString(testing::BuildDir() + "/bin/korvelle"), {});
     if (!program_.waitForStarted(10000)) {
@@ -542,8 +542,8 @@ TEST(StopInAGap, ThePictureStaysAsItWas) {
 
 // Two recordings of channel 1 in two backup files, the second two seconds after the first.
 mg::MediumSpec TwoFiles(mg::Layout layout) {
-  mg::MediumSpec spec;
-  spec.layout = layout;
+  mg::MediumSpec description;
+  description.layout = layout;
   for (const int at : {0, 4}) {
     mg::ChannelSpec c;
     c.channel = 0;
@@ -552,9 +552,9 @@ mg::MediumSpec TwoFiles(mg::Layout layout) {
     f.startTime = kStart + at;
     f.seconds = 2;
     f.channels = {c};
-    spec.files.push_back(f);
+    description.files.push_back(f);
   }
-  return spec;
+  return description;
 }
 
 // Stopped as play goes from one file to the next (the first file's last frame on the screen,

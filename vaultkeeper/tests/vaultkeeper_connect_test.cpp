@@ -352,13 +352,13 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
     a.channel = 0, b.channel = 1;
     a.fps = b.fps = 10;
     b.audio = false;
-    const auto spec = mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
+    const auto medium = mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
     for (const std::size_t records : {200u << 10, 300u << 10}) {
       for (const bool zeroed : {false, true}) {
         SCOPED_TRACE(std::string(NameOf(layout)) + ", " + std::to_string(records >> 10) + " KB of records, " +
                      (zeroed ? "zeroed head" : "garbage head"));
         fs::remove_all(IndexCache::Folder());
-        const Medium m = Generate(spec, "damaged" + std::to_string(n++));
+        const Medium m = Generate(medium, "damaged" + std::to_string(n++));
         std::vector<char> bytes = ReadBytes(m.PathOf(0));
         ASSERT_GT(bytes.size(), kDamage + records);
         bytes.resize(kDamage + records);
