@@ -148,6 +148,19 @@ class ProgramAtTheFirstFrame {
     return Shown();
   }
 
+  // Plays until the screen shows `ms` of the recording; false if it never does, with what it
+  // showed last in `shows`.
+  bool PlayInto(int ms, std::string* shows) {
+    Click(app::kCmdPlay);
+    std::optional<mg::FrameIdentity> shown;
+    const bool reached = testing::PumpUntil([&] {
+      shown = Shown();
+      return shown && Count(*shown) * 1000 >= ms * kFps;
+    }, 20000);
+    *shows = Describe(shown);
+    return reached;
+  }
+
   // The frames the screen shows after `from` for `ms`, each as it comes, until `done` says
   // enough.
   std::vector<mg::FrameIdentity> Watch(
@@ -260,15 +273,9 @@ TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
   ProgramAtTheFirstFrame program(c.layout, {}, &error);
   ASSERT_EQ(error, "");
 
-  program.Click(app::kCmdPlay);
-  std::optional<mg::FrameIdentity> shown;
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    shown = program.Shown();
-    return shown && Count(*shown) * 1000 >= c.playMs * kFps;
-  }, 20000)) << "play shows " << Describe(shown);
-  program.Click(app::kCmdStop);
-  QTest::qWait(800);
-  const std::optional<mg::FrameIdentity> stopped = program.Shown();
+  std::string played;
+  ASSERT_TRUE(program.PlayInto(c.playMs, &played)) << "play shows " << played;
+  const std::optional<mg::FrameIdentity> stopped = program.Stop();
   ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
   SCOPED_TRACE("stopped on " + Describe(stopped));
 
@@ -278,7 +285,7 @@ TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
     program.Click(app::kCmdStepForward);
     program.NextShown(expected, 3000);
     QTest::qWait(300);  // nothing comes after the step's one frame
-    shown = program.Shown();
+    const std::optional<mg::FrameIdentity> shown = program.Shown();
     expected = FrameAfter(*expected);
     steps += ", " + Describe(shown);
     EXPECT_TRUE(shown == expected)
@@ -309,12 +316,8 @@ TEST_P(StopThenStepBack, EachStepShowsTheKeyFrameBeforeTheOneOnScreen) {
   ProgramAtTheFirstFrame program(c.layout, {}, &error);
   ASSERT_EQ(error, "");
 
-  program.Click(app::kCmdPlay);
-  std::optional<mg::FrameIdentity> shown;
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    shown = program.Shown();
-    return shown && Count(*shown) * 1000 >= c.playMs * kFps;
-  }, 20000)) << "play shows " << Describe(shown);
+  std::string played;
+  ASSERT_TRUE(program.PlayInto(c.playMs, &played)) << "play shows " << played;
   const std::optional<mg::FrameIdentity> stopped = program.Stop();
   ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
   SCOPED_TRACE("stopped on " + Describe(stopped));
@@ -325,7 +328,7 @@ TEST_P(StopThenStepBack, EachStepShowsTheKeyFrameBeforeTheOneOnScreen) {
     program.Click(app::kCmdStepBackward);
     program.NextShown(expected, 3000);
     QTest::qWait(300);
-    shown = program.Shown();
+    const std::optional<mg::FrameIdentity> shown = program.Shown();
     expected = KeyFrameBefore(*expected);
     steps += ", " + Describe(shown);
     EXPECT_TRUE(shown == expected)
@@ -379,12 +382,8 @@ TEST_P(StopThenRestart, GoesOnFromTheFrameOnScreen) {
   ProgramAtTheFirstFrame program(c.layout, {}, &error);
   ASSERT_EQ(error, "");
 
-  program.Click(app::kCmdPlay);
-  std::optional<mg::FrameIdentity> shown;
-  ASSERT_TRUE(testing::PumpUntil([&] {
-    shown = program.Shown();
-    return shown && Count(*shown) * 1000 >= c.playMs * kFps;
-  }, 20000)) << "play shows " << Describe(shown);
+  std::string played;
+  ASSERT_TRUE(program.PlayInto(c.playMs, &played)) << "play shows " << played;
   const std::optional<mg::FrameIdentity> stopped = program.Stop();
   ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
   SCOPED_TRACE("stopped on " + Describe(stopped));
