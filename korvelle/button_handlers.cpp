@@ -118,6 +118,7 @@ void CButtonHandlers::OnStop() {
 }
 
 void CButtonHandlers::OnEndOfStream() {
+  if (controller_.SettleAfterStep()) return;
   if (!controller_.ContinueAfterEnd()) OnStop();
 }
 

@@ -254,8 +254,9 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     }
     case kStepBackward: {
       TimeOfDay t = timeBar();
-      // A step back that showed its second's own key frame left the bar on the second before
-      // that frame: the next one goes on from the frame on screen.
+      // A step back that showed its second's own key frame leaves the bar on the second
+      // before that frame until its end settles it: a step meanwhile goes on from the frame
+      // on screen.
       ReadShownFrame();
       if (shownFrame_.second == Seconds(t) + 1) t = TimeOfSeconds(shownFrame_.second);
       if (t == TimeOfDay{0, 0, 0}) break;
@@ -344,10 +345,22 @@ void CPlaybackController::StopPlayback() {
   // Stopped, the position is the frame on screen. While playing, the bar and the shared
   // playback time follow the frames the source reads, a frame or more ahead of the screen
   // (across a gap, by the gap), and twice a second only: they take that frame's time, and
-  // every mode goes on from there. After a step or a go-to the bar stands where it was put
-  // (and may have been moved since, by a drag into a gap): the source goes on from the frame
-  // on screen by itself.
+  // every mode goes on from there. A step or a go-to put it there at its end already, and a
+  // drag into a gap may have moved it since: the source goes on from the frame on screen by
+  // itself.
   if (wasPlaying) SettleOnShownFrame();
+}
+
+bool CPlaybackController::SettleAfterStep() {
+  if (playState_ < kStepForward || playState_ > kGoToFirst) return false;
+  if (!Connected()) return true;
+  // The bar may stand a second off the frame: a step into the next second, a step back that
+  // showed its own second's key frame, the last end a second past the last frame. It moves
+  // there as a stopped bar does, with no end or boundary events, and keeps the step's mode.
+  hourline_->put_PlaybackMode(kStopped);
+  SettleOnShownFrame();
+  hourline_->put_PlaybackMode(playState_);
+  return true;
 }
 
 void CPlaybackController::SettleOnShownFrame() {

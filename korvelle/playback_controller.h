@@ -84,6 +84,9 @@ class CPlaybackController {
   // recording), never showing a frame again. False when there is nothing to play on to and
   // the caller should stop.
   bool ContinueAfterEnd();
+  // After the viewer's end of stream in play states 5 to 8: the step's (or go-to's) frame is
+  // on screen, and the bar and the shared playback time take its time. False in other states.
+  bool SettleAfterStep();
   // The timeline's day's last end (EndPosition 2). True while forward play should show that
   // last second out (to the viewer's end of stream or a frame of a later second) before it
   // stops; false when it stops now.

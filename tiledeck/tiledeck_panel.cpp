@@ -225,7 +225,9 @@ void CTiledeckPanel::OnViewAudioSelect(int channel, int audioSelect) {
 }
 
 void CTiledeckPanel::OnViewEndOfStream() {
-  if (playbackMode_ >= 1 && playbackMode_ <= 4) sendMessage_(WM_FIRE_ENDOFSTREAM, 0);
+  // A step's or a go-to's end is reported too: its frame is on screen by then, and the
+  // container puts the time bar on it.
+  if (playbackMode_ >= 1 && playbackMode_ <= 8) sendMessage_(WM_FIRE_ENDOFSTREAM, 0);
 }
 
 void CTiledeckPanel::FillBackground() {

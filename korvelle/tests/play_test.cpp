@@ -423,6 +423,35 @@ TEST_F(PlayTest, StepBackCountsFromTheFrameOnScreenOneSecondPastTheBar) {
   }
 }
 
+// The end of a step or a go-to (the viewer's end of stream, once its frame is up) puts the
+// bar on the frame it showed, with no position events; the step's mode stays for the next
+// step, and nothing more plays.
+TEST_F(PlayTest, TheEndOfAStepPutsTheBarOnTheFrameItShowed) {
+  struct Case {
+    int command;
+    int state;
+    int shown;
+    const char* bar;
+  };
+  for (const Case& c : {Case{kCmdStepForward, kStepForward, At(9, 0, 11), "9:00:11"},
+                        Case{kCmdStepBackward, kStepBackward, At(9, 0, 10), "9:00:10"},
+                        Case{kCmdGoToLast, kGoToLast, At(9, 5, 9), "9:05:09"},
+                        Case{kCmdGoToFirst, kGoToFirst, At(9, 0, 0), "9:00:00"}}) {
+    SCOPED_TRACE(c.command);
+    PutBar(9, 0, 10);
+    ShowFrameOfThe14th(h, At(9, 0, 10));
+    h.handlers.OnCommand(c.command);
+    ShowFrameOfThe14th(h, c.shown);
+    h.log.Clear();
+    h.tiledeckSink.EndOfStream();
+    EXPECT_EQ(Bar(), c.bar);
+    EXPECT_EQ(h.controller.PlayState(), c.state);
+    EXPECT_EQ(h.log.Only({"vault.GetFileData(", "tiledeck.Play", "tiledeck.Stop", "event.",
+                          "view.SendCommand"}),
+              Calls{});
+  }
+}
+
 TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {
   for (int path = 0; path < 3; ++path) {
     PutBar(9, 0, 5);

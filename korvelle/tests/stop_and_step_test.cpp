@@ -254,6 +254,29 @@ bool HasViewer() {
   return SUCCEEDED(CLSIDFromProgID(kTiledeckProgId, &clsid));
 }
 
+// The readout's time read off the screen, as a text for a message.
+std::string DescribeTime(const std::optional<std::int64_t>& t) {
+  if (!t) return "no readable time";
+  return std::to_string(*t - kStart) + "s";
+}
+
+// Recording times around a frame's own, for the readout.
+std::vector<std::int64_t> AroundFrame(const mg::FrameIdentity& f) {
+  std::vector<std::int64_t> times;
+  for (std::int64_t t = f.recordTime - 3; t <= f.recordTime + 3; ++t) times.push_back(t);
+  return times;
+}
+
+// The readout beside the bar says the time of the frame on the screen.
+void ExpectReadoutOf(const ProgramAtTheFirstFrame& program,
+                     const std::optional<mg::FrameIdentity>& shown, const std::string& after) {
+  if (!shown) return;
+  const std::optional<std::int64_t> readout = program.Readout(AroundFrame(*shown));
+  EXPECT_TRUE(readout == shown->recordTime)
+      << "after " << after << " on " << Describe(shown) << " the readout says "
+      << DescribeTime(readout);
+}
+
 struct StepCase {
   const char* name;
   mg::Layout layout;
@@ -290,6 +313,7 @@ TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
     steps += ", " + Describe(shown);
     EXPECT_TRUE(shown == expected)
         << "step " << step << " shows " << Describe(shown) << ", not " << Describe(expected);
+    ExpectReadoutOf(program, shown, "step " + std::to_string(step));
   }
   EXPECT_TRUE(program.Running());
   RecordProperty("shown", steps);
@@ -333,6 +357,7 @@ TEST_P(StopThenStepBack, EachStepShowsTheKeyFrameBeforeTheOneOnScreen) {
     steps += ", " + Describe(shown);
     EXPECT_TRUE(shown == expected)
         << "step back " << step << " shows " << Describe(shown) << ", not " << Describe(expected);
+    ExpectReadoutOf(program, shown, "step back " + std::to_string(step));
   }
   EXPECT_TRUE(program.Running());
   RecordProperty("shown", steps);
@@ -346,17 +371,50 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"Short3_3s", mg::Layout::Short, 3300}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The readout's time read off the screen, as a text for a message.
-std::string DescribeTime(const std::optional<std::int64_t>& t) {
-  if (!t) return "no readable time";
-  return std::to_string(*t - kStart) + "s";
-}
+// Steps and go-tos leave the readout on the time of the frame they show: three steps at three
+// frames a second reach the next second, go to last shows a frame of the day's last second
+// (its end, where the bar goes first, is a second past it), go to first the day's first frame.
+TEST(StepsAndGoTos, TheReadoutSaysTheTimeOfTheFrameShown) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    SCOPED_TRACE(layout == mg::Layout::Long ? "long layout" : "short layout");
+    mg::ChannelSpec slow;
+    slow.fps = 3;
+    std::string error;
+    ProgramAtTheFirstFrame program(mg::OneFileMedium(layout, kStart, 16, {slow}), &error);
+    ASSERT_EQ(error, "");
+    ExpectReadoutOf(program, program.Shown(), "connecting");
 
-// Recording times around a frame's own, for the readout.
-std::vector<std::int64_t> AroundFrame(const mg::FrameIdentity& f) {
-  std::vector<std::int64_t> times;
-  for (std::int64_t t = f.recordTime - 3; t <= f.recordTime + 3; ++t) times.push_back(t);
-  return times;
+    std::optional<mg::FrameIdentity> shown = program.Shown();
+    std::string steps = Describe(shown);
+    for (int step = 1; step <= 3; ++step) {
+      program.Click(app::kCmdStepForward);
+      program.NextShown(shown, 3000);
+      QTest::qWait(500);  // clicks apart, not a double click
+      shown = program.Shown();
+      steps += ", " + Describe(shown);
+    }
+    const mg::FrameIdentity nextSecond{0, kStart + 1, 0};
+    EXPECT_TRUE(shown == nextSecond) << "steps show " << steps;
+    ExpectReadoutOf(program, program.Shown(), "three steps");
+
+    program.Click(app::kCmdGoToLast);
+    EXPECT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && shown->recordTime == kStart + 15;
+    }, 5000)) << "go to last shows " << Describe(shown);
+    QTest::qWait(300);
+    ExpectReadoutOf(program, program.Shown(), "go to last");
+
+    program.Click(app::kCmdGoToFirst);
+    EXPECT_TRUE(testing::PumpUntil([&] {
+      shown = program.Shown();
+      return shown && Count(*shown) == 0;
+    }, 5000)) << "go to first shows " << Describe(shown);
+    QTest::qWait(300);
+    ExpectReadoutOf(program, program.Shown(), "go to first");
+    EXPECT_TRUE(program.Running());
+  }
 }
 
 struct RestartCase {

@@ -315,7 +315,7 @@ TEST(TiledeckPanel, EventRelaysByPlaybackMode) {
     d.pane->FireEndOfStream();
     d.pane->FireAudioSelect(2);
     std::vector<Sent> expected;
-    if (mode >= 1 && mode <= 4) expected.push_back({WM_FIRE_ENDOFSTREAM, 0, 0});
+    if (mode >= 1) expected.push_back({WM_FIRE_ENDOFSTREAM, 0, 0});
     if (mode == 1) expected.push_back({WM_FIRE_AUDIOSELECT, 2, 1});
     EXPECT_EQ(d.sent, expected);
     EXPECT_EQ(d.pane->log, mode == 1 ? Log{"AudioSelect=2"} : Log{});
