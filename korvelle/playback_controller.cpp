@@ -76,6 +76,9 @@ std::string PathOfChannel(const std::string& fileData, int channel) {
   }
 }
 
+// Whether a channel's path from file data names a file ("null" where it has none).
+bool IsFilePath(const std::string& path) { return !path.empty() && path != "null"; }
+
 // Keeps a counter raised for as long as it lives.
 class DepthGuard {
  public:
@@ -262,6 +265,20 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       if (t == TimeOfDay{0, 0, 0}) break;
       p = t;
       SecondBack(p);
+      // The second before lies in an earlier file: the key frame of the second on screen
+      // comes first, in its own file, when it is earlier than the frame; the step's end goes
+      // on into the earlier file when it showed nothing.
+      if (shownFrame_.second == Seconds(t)) {
+        const int channel = LowestChannel(visibleGroup_);
+        const std::string onScreen = PathOfChannel(fileData_, channel);
+        const TimeOfDay before = p;
+        if (IsFilePath(onScreen) &&
+            PathOfChannel(client_.GetFileData(before.hour, before.minute, before.second),
+                          channel) != onScreen) {
+          p = t;
+          stepBackInto_ = before;
+        }
+      }
       hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
       break;
     }
@@ -279,7 +296,10 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     default:
       break;
   }
-  if (!p.IsPosition()) return kNoPosition;
+  if (!p.IsPosition()) {
+    stepBackInto_ = kNoPosition;
+    return kNoPosition;
+  }
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
   shownFrame_ = {};
@@ -338,6 +358,7 @@ void CPlaybackController::StopPlayback() {
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
   shownFrame_ = {};
+  stepBackInto_ = kNoPosition;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -354,6 +375,18 @@ void CPlaybackController::StopPlayback() {
 bool CPlaybackController::SettleAfterStep() {
   if (playState_ < kStepForward || playState_ > kGoToFirst) return false;
   if (!Connected()) return true;
+  const TimeOfDay into = stepBackInto_;
+  stepBackInto_ = kNoPosition;
+  std::int32_t time = 0;
+  if (tiledeck_->GetShownTime(&time) != S_OK || time <= 0) {
+    // The step showed nothing: it met the end of its file (backward, the start).
+    if (playState_ == kStepBackward && into.IsPosition()) {
+      SeekAndPlay(into);
+    } else if (playState_ == kStepForward) {
+      StepIntoNextFile();
+    }
+    return true;
+  }
   // The bar may stand a second off the frame: a step into the next second, a step back that
   // showed its own second's key frame, the last end a second past the last frame. It moves
   // there as a stopped bar does, with no end or boundary events, and keeps the step's mode.
@@ -361,6 +394,23 @@ bool CPlaybackController::SettleAfterStep() {
   SettleOnShownFrame();
   hourline_->put_PlaybackMode(playState_);
   return true;
+}
+
+void CPlaybackController::StepIntoNextFile() {
+  const int channel = LowestChannel(visibleGroup_);
+  const std::string ended = PathOfChannel(fileData_, channel);
+  TimeOfDay p{0, 0, 0};
+  hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
+  SecondOn(p);
+  if (!IsFilePath(ended) || p.hour >= 24) return;
+  const std::string next =
+      PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+  if (!IsFilePath(next) || next == ended) return;
+  // The frame after a file's last is the first of the file that follows it directly: the
+  // step shows the first frame at that time, as after a drag, whatever the new file's
+  // millisecond counter says.
+  if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->SeekFlag, 1);
+  SeekAndPlay(p);
 }
 
 void CPlaybackController::SettleOnShownFrame() {

@@ -126,11 +126,17 @@ class CPlaybackController {
     std::int32_t time = 0;
   };
   ShownFrame shownFrame_;
+  // A step back that first tries the key frame of the second on screen in its own file: the
+  // second of the earlier file to go on to when it shows nothing.
+  TimeOfDay stepBackInto_ = kNoPosition;
 
   void PutFileData(const std::string& fileData);
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
+  // A step forward that showed nothing (its file had ended): on into the file that follows
+  // directly, to its first frame.
+  void StepIntoNextFile();
   // Stopped: the bar and the shared playback time take the time of the frame on screen.
   void SettleOnShownFrame();
   // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of

@@ -62,9 +62,13 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
       shownFrame_ = shown;
       shownSecond_ = shownSecond;
       hasShownFrame_ = true;
+    } else if (hasShownFrame_) {
+      // The last loop put nothing of its own on screen: the frame there stays the one known
+      // before it, and a step goes on past it (the loop's last read, at the end of the data,
+      // read none).
+      stepTarget_ = shownFrame_;
     }
-    // Otherwise the last loop put nothing of its own on screen: the frame there stays the one
-    // known before it.
+    // Otherwise nothing on screen is known of this file: the step goes on from the last read.
   }
   repeatRun_ = false;
   deliveredAny_ = false;
@@ -107,13 +111,15 @@ HRESULT CReelfeedVideoPin::OnThreadCreate() {
   }
   // A step back shows the key frame before the frame on screen: the one of the second on
   // screen when that is earlier than the frame, else the one at the time asked (the second
-  // before).
+  // before). Asked for the second on screen itself (the second before lies in another
+  // file), it shows nothing else.
   stepBackFallback_ = false;
-  if (playMode_ == 6 && fromShownFrame_ && time == shownSecond_ - 1) {
+  if (playMode_ == 6 && fromShownFrame_ &&
+      (time == shownSecond_ - 1 || time == shownSecond_)) {
     const std::int64_t own = reader_->LookupPositionAtTime(shownSecond_);
     if (own >= 0) {
       stepBackFallback_ = true;
-      fallbackPosition_ = p;
+      fallbackPosition_ = time == shownSecond_ ? kNoPosition : p;
       fallbackAtKeyFrame_ = atKeyFrame;
       p = own;
       atKeyFrame = true;

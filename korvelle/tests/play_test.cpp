@@ -419,7 +419,10 @@ TEST_F(PlayTest, StepBackCountsFromTheFrameOnScreenOneSecondPastTheBar) {
     ShowFrameOfThe14th(h, c.shown);
     h.log.Clear();
     h.handlers.OnCommand(kCmdStepBackward);
-    EXPECT_EQ(FileDataSent(), Calls{c.fileData}) << "frame on screen at " << c.shown;
+    // The last goes to the viewer (one before it may only look at the second before).
+    const Calls sent = FileDataSent();
+    ASSERT_FALSE(sent.empty()) << "frame on screen at " << c.shown;
+    EXPECT_EQ(sent.back(), c.fileData) << "frame on screen at " << c.shown;
   }
 }
 
