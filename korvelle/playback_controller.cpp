@@ -381,7 +381,7 @@ bool CPlaybackController::SettleAfterStep() {
   if (tiledeck_->GetShownTime(&time) != S_OK || time <= 0) {
     // The step showed nothing: it met the end of its file (backward, the start).
     if (playState_ == kStepBackward && into.IsPosition()) {
-      SeekAndPlay(into);
+      StepBackInto(into);
     } else if (playState_ == kStepForward) {
       StepIntoNextFile();
     }
@@ -403,13 +403,38 @@ void CPlaybackController::StepIntoNextFile() {
   hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
   SecondOn(p);
   if (!IsFilePath(ended) || p.hour >= 24) return;
-  const std::string next =
-      PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+  std::string next = PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+  if (!IsFilePath(next)) {
+    // A gap follows: on to the next recording's start (the timeline answers a second into
+    // it).
+    TimeOfDay start{0, 0, 0};
+    hourline_->GetNextStartPosition(&start.hour, &start.minute, &start.second);
+    if (!start.IsPosition()) return;
+    SecondBack(start);
+    if (Seconds(start) <= Seconds(p)) return;
+    p = start;
+    next = PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+  }
   if (!IsFilePath(next) || next == ended) return;
-  // The frame after a file's last is the first of the file that follows it directly: the
-  // step shows the first frame at that time, as after a drag, whatever the new file's
-  // millisecond counter says.
+  // The frame after a file's last is the first of the file that follows: the step shows the
+  // first frame at that time, as after a drag, whatever the new file's millisecond counter
+  // says.
   if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->SeekFlag, 1);
+  SeekAndPlay(p);
+}
+
+void CPlaybackController::StepBackInto(TimeOfDay p) {
+  const int channel = LowestChannel(visibleGroup_);
+  if (!IsFilePath(PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel))) {
+    // A gap lies before: on to the earlier recording's last second (its end, before the bar,
+    // is a second past it). Where none ends earlier, the second before is the day's start.
+    TimeOfDay end{0, 0, 0};
+    hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
+    if (end.IsPosition() && Seconds(end) <= Seconds(p)) {
+      SecondBack(end);
+      p = end;
+    }
+  }
   SeekAndPlay(p);
 }
 

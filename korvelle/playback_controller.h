@@ -134,9 +134,12 @@ class CPlaybackController {
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);
-  // A step forward that showed nothing (its file had ended): on into the file that follows
-  // directly, to its first frame.
+  // A step forward that showed nothing (its file had ended): on to the first frame of the
+  // shown channel's next file, directly after it or after a gap.
   void StepIntoNextFile();
+  // A step back whose first try in the file on screen showed nothing: on to the second
+  // before in the earlier file, across a gap to the earlier recording's last second.
+  void StepBackInto(TimeOfDay p);
   // Stopped: the bar and the shared playback time take the time of the frame on screen.
   void SettleOnShownFrame();
   // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of

@@ -417,52 +417,56 @@ TEST(StepsAndGoTos, TheReadoutSaysTheTimeOfTheFrameShown) {
   }
 }
 
-// Steps go from one file into the next that follows it directly and back: forward from the
-// first file's last frame to the next file's first, back from the next file's second frame
-// to its first and on into the first file.
+// Steps go from one file into the next and back, whether it follows directly or after a gap:
+// forward from the first file's last frame to the next file's first, back from the next
+// file's second frame to its first and on into the first file.
 TEST(StepsAcrossAFileChange, ShowEveryFrameForwardAndEveryKeyFrameBack) {
   if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
-  for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
-    SCOPED_TRACE(layout == mg::Layout::Long ? "long layout" : "short layout");
-    mg::MediumSpec description;
-    description.layout = layout;
-    for (const int at : {0, 2}) {
-      mg::ChannelSpec slow;
-      slow.fps = 3;
-      mg::FileSpec f;
-      f.startTime = kStart + at;
-      f.seconds = 2;
-      f.channels = {slow};
-      description.files.push_back(f);
-    }
-    std::string error;
-    ProgramAtTheFirstFrame program(description, &error);
-    ASSERT_EQ(error, "");
+  for (const int gap : {0, 2}) {
+    for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+      SCOPED_TRACE(std::string(layout == mg::Layout::Long ? "long layout" : "short layout") +
+                   ", gap " + std::to_string(gap));
+      mg::MediumSpec description;
+      description.layout = layout;
+      for (const int at : {0, 2 + gap}) {
+        mg::ChannelSpec slow;
+        slow.fps = 3;
+        mg::FileSpec f;
+        f.startTime = kStart + at;
+        f.seconds = 2;
+        f.channels = {slow};
+        description.files.push_back(f);
+      }
+      std::string error;
+      ProgramAtTheFirstFrame program(description, &error);
+      ASSERT_EQ(error, "");
 
-    std::optional<mg::FrameIdentity> shown = program.Shown();
-    std::string steps = Describe(shown);
-    auto step = [&](int command) {
-      program.Click(command);
-      program.NextShown(shown, 3000);
-      QTest::qWait(500);  // clicks apart, not a double click
-      shown = program.Shown();
-      steps += ", " + Describe(shown);
-      return shown;
-    };
-    const std::vector<mg::FrameIdentity> forward = {
-        {0, kStart, 1},     {0, kStart, 2},     {0, kStart + 1, 0}, {0, kStart + 1, 1},
-        {0, kStart + 1, 2}, {0, kStart + 2, 0}, {0, kStart + 2, 1}};
-    for (const mg::FrameIdentity& f : forward) {
-      EXPECT_TRUE(step(app::kCmdStepForward) == f) << "not " << Describe(f) << ": " << steps;
+      std::optional<mg::FrameIdentity> shown = program.Shown();
+      std::string steps = Describe(shown);
+      auto step = [&](int command) {
+        program.Click(command);
+        program.NextShown(shown, 3000);
+        QTest::qWait(500);  // clicks apart, not a double click
+        shown = program.Shown();
+        steps += ", " + Describe(shown);
+        return shown;
+      };
+      const std::int64_t next = kStart + 2 + gap;
+      const std::vector<mg::FrameIdentity> forward = {
+          {0, kStart, 1},     {0, kStart, 2},     {0, kStart + 1, 0}, {0, kStart + 1, 1},
+          {0, kStart + 1, 2}, {0, next, 0},       {0, next, 1}};
+      for (const mg::FrameIdentity& f : forward) {
+        EXPECT_TRUE(step(app::kCmdStepForward) == f) << "not " << Describe(f) << ": " << steps;
+      }
+      ExpectReadoutOf(program, shown, "the steps forward");
+      const std::vector<mg::FrameIdentity> back = {
+          {0, next, 0}, {0, kStart + 1, 0}, {0, kStart, 0}};
+      for (const mg::FrameIdentity& f : back) {
+        EXPECT_TRUE(step(app::kCmdStepBackward) == f) << "not " << Describe(f) << ": " << steps;
+      }
+      ExpectReadoutOf(program, shown, "the steps back");
+      EXPECT_TRUE(program.Running());
     }
-    ExpectReadoutOf(program, shown, "the steps forward");
-    const std::vector<mg::FrameIdentity> back = {
-        {0, kStart + 2, 0}, {0, kStart + 1, 0}, {0, kStart, 0}};
-    for (const mg::FrameIdentity& f : back) {
-      EXPECT_TRUE(step(app::kCmdStepBackward) == f) << "not " << Describe(f) << ": " << steps;
-    }
-    ExpectReadoutOf(program, shown, "the steps back");
-    EXPECT_TRUE(program.Running());
   }
 }
 
