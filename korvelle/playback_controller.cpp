@@ -196,6 +196,8 @@ void CPlaybackController::ChangeViewMode(int mode) {
 
 TimeOfDay CPlaybackController::GetStartPosition(int type) {
   if (!Connected()) return kNoPosition;
+  stepBackInto_ = kNoPosition;
+  stepOnFromFilesEnd_ = false;
   hourline_->put_VisibleChannelGroup(0xFFFFFFFFu);
 
   TimeOfDay p = kNoPosition;
@@ -243,6 +245,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     case kStepForward: {
       const TimeOfDay t = timeBar();
       if (t == TimeOfDay{24, 0, 0}) break;
+      stepOnFromFilesEnd_ = true;
       p = t;
       if (p.second == 60) {
         p.second = 0;
@@ -298,6 +301,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   }
   if (!p.IsPosition()) {
     stepBackInto_ = kNoPosition;
+    stepOnFromFilesEnd_ = false;
     return kNoPosition;
   }
   daysEndSecond_ = -1;
@@ -347,6 +351,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
 void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
   if (!Connected()) return;
   playState_ = kStepForward;
+  stepOnFromFilesEnd_ = false;  // a time shown, not a step from the frame on screen
   hourline_->put_PlaybackMode(kStepForward);
   SeekAndPlay({hour, minute, second});
 }
@@ -359,6 +364,7 @@ void CPlaybackController::StopPlayback() {
   playsToTheDaysStart_ = false;
   shownFrame_ = {};
   stepBackInto_ = kNoPosition;
+  stepOnFromFilesEnd_ = false;
   tiledeck_->Stop();
   daygrid_->EnableControl(1);
   hourline_->put_PlaybackMode(kStopped);
@@ -376,13 +382,15 @@ bool CPlaybackController::SettleAfterStep() {
   if (playState_ < kStepForward || playState_ > kGoToFirst) return false;
   if (!Connected()) return true;
   const TimeOfDay into = stepBackInto_;
+  const bool stepOn = stepOnFromFilesEnd_;
   stepBackInto_ = kNoPosition;
+  stepOnFromFilesEnd_ = false;
   std::int32_t time = 0;
   if (tiledeck_->GetShownTime(&time) != S_OK || time <= 0) {
     // The step showed nothing: it met the end of its file (backward, the start).
     if (playState_ == kStepBackward && into.IsPosition()) {
       StepBackInto(into);
-    } else if (playState_ == kStepForward) {
+    } else if (playState_ == kStepForward && stepOn) {
       StepIntoNextFile();
     }
     return true;

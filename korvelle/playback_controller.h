@@ -129,6 +129,9 @@ class CPlaybackController {
   // A step back that first tries the key frame of the second on screen in its own file: the
   // second of the earlier file to go on to when it shows nothing.
   TimeOfDay stepBackInto_ = kNoPosition;
+  // A step forward from the frame on screen (not a time shown after a drag or a reload): when
+  // it shows nothing, its file has ended and the step goes on into the next one.
+  bool stepOnFromFilesEnd_ = false;
 
   void PutFileData(const std::string& fileData);
   // The continuation's passes after an end of stream, from the bar.

@@ -455,6 +455,28 @@ TEST_F(PlayTest, TheEndOfAStepPutsTheBarOnTheFrameItShowed) {
   }
 }
 
+// A step forward that shows nothing has met its file's end: it goes on to the shown
+// channel's next recording, from its first frame. A time shown after a drag that shows
+// nothing stays where it was put.
+TEST_F(PlayTest, AStepThatShowsNothing) {
+  PutBar(9, 0, 29);
+  ShowFrameOfThe14th(h, At(9, 0, 29));
+  h.handlers.OnCommand(kCmdStepForward);
+  h.tiledeck->SetShownTime(std::nullopt);
+  h.log.Clear();
+  h.tiledeckSink.EndOfStream();
+  EXPECT_EQ(FileDataSent(), (Calls{"fd@9:00:30", "fd@9:01:00", "fd@9:01:00"}));
+  EXPECT_EQ(Bar(), "9:01:00");
+  EXPECT_EQ(h.controller.PlayState(), kStepForward);
+
+  PutBar(9, 0, 29);  // the drag moves the bar, then asks for its time
+  h.hourlineSink.StepPlay(9, 0, 29);
+  h.log.Clear();
+  h.tiledeckSink.EndOfStream();
+  EXPECT_EQ(FileDataSent(), Calls{});
+  EXPECT_EQ(Bar(), "9:00:29");
+}
+
 TEST_F(PlayTest, StopFromEveryPathAppliesTheStoppedSet) {
   for (int path = 0; path < 3; ++path) {
     PutBar(9, 0, 5);
