@@ -272,14 +272,10 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
       // comes first, in its own file, when it is earlier than the frame; the step's end goes
       // on into the earlier file when it showed nothing.
       if (shownFrame_.second == Seconds(t)) {
-        const int channel = LowestChannel(visibleGroup_);
-        const std::string onScreen = PathOfChannel(fileData_, channel);
-        const TimeOfDay before = p;
-        if (IsFilePath(onScreen) &&
-            PathOfChannel(client_.GetFileData(before.hour, before.minute, before.second),
-                          channel) != onScreen) {
+        const std::string onScreen = ShownPath();
+        if (IsFilePath(onScreen) && ShownPathAt(p) != onScreen) {
+          stepBackInto_ = p;
           p = t;
-          stepBackInto_ = before;
         }
       }
       hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
@@ -375,7 +371,10 @@ void CPlaybackController::StopPlayback() {
   // every mode goes on from there. A step or a go-to put it there at its end already, and a
   // drag into a gap may have moved it since: the source goes on from the frame on screen by
   // itself.
-  if (wasPlaying) SettleOnShownFrame();
+  if (wasPlaying) {
+    ReadShownFrame();
+    PutBarOnShownFrame();
+  }
 }
 
 bool CPlaybackController::SettleAfterStep() {
@@ -385,8 +384,9 @@ bool CPlaybackController::SettleAfterStep() {
   const bool stepOn = stepOnFromFilesEnd_;
   stepBackInto_ = kNoPosition;
   stepOnFromFilesEnd_ = false;
-  std::int32_t time = 0;
-  if (tiledeck_->GetShownTime(&time) != S_OK || time <= 0) {
+  shownFrame_ = {};
+  ReadShownFrame();
+  if (shownFrame_.second < 0) {
     // The step showed nothing: it met the end of its file (backward, the start).
     if (playState_ == kStepBackward && into.IsPosition()) {
       StepBackInto(into);
@@ -399,19 +399,18 @@ bool CPlaybackController::SettleAfterStep() {
   // showed its own second's key frame, the last end a second past the last frame. It moves
   // there as a stopped bar does, with no end or boundary events, and keeps the step's mode.
   hourline_->put_PlaybackMode(kStopped);
-  SettleOnShownFrame();
+  PutBarOnShownFrame();
   hourline_->put_PlaybackMode(playState_);
   return true;
 }
 
 void CPlaybackController::StepIntoNextFile() {
-  const int channel = LowestChannel(visibleGroup_);
-  const std::string ended = PathOfChannel(fileData_, channel);
+  const std::string ended = ShownPath();
   TimeOfDay p{0, 0, 0};
   hourline_->GetTimeBarPosition(&p.hour, &p.minute, &p.second);
   SecondOn(p);
   if (!IsFilePath(ended) || p.hour >= 24) return;
-  std::string next = PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+  std::string next = ShownPathAt(p);
   if (!IsFilePath(next)) {
     // A gap follows: on to the next recording's start (the timeline answers a second into
     // it).
@@ -421,7 +420,7 @@ void CPlaybackController::StepIntoNextFile() {
     SecondBack(start);
     if (Seconds(start) <= Seconds(p)) return;
     p = start;
-    next = PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel);
+    next = ShownPathAt(p);
   }
   if (!IsFilePath(next) || next == ended) return;
   // The frame after a file's last is the first of the file that follows: the step shows the
@@ -432,8 +431,7 @@ void CPlaybackController::StepIntoNextFile() {
 }
 
 void CPlaybackController::StepBackInto(TimeOfDay p) {
-  const int channel = LowestChannel(visibleGroup_);
-  if (!IsFilePath(PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second), channel))) {
+  if (!IsFilePath(ShownPathAt(p))) {
     // A gap lies before: on to the earlier recording's last second (its end, before the bar,
     // is a second past it). Where none ends earlier, the second before is the day's start.
     TimeOfDay end{0, 0, 0};
@@ -446,8 +444,16 @@ void CPlaybackController::StepBackInto(TimeOfDay p) {
   SeekAndPlay(p);
 }
 
-void CPlaybackController::SettleOnShownFrame() {
-  ReadShownFrame();
+std::string CPlaybackController::ShownPath() const {
+  return PathOfChannel(fileData_, LowestChannel(visibleGroup_));
+}
+
+std::string CPlaybackController::ShownPathAt(TimeOfDay p) {
+  return PathOfChannel(client_.GetFileData(p.hour, p.minute, p.second),
+                       LowestChannel(visibleGroup_));
+}
+
+void CPlaybackController::PutBarOnShownFrame() {
   if (shownFrame_.second < 0) return;
   const TimeOfDay t = TimeOfSeconds(shownFrame_.second);
   hourline_->SetTimeBarPosition(t.hour, t.minute, t.second);
@@ -570,7 +576,7 @@ void CPlaybackController::ReadShownFrame() {
 
 void CPlaybackController::PassShownKeyFrame(TimeOfDay& p, bool forward, int channel,
                                             const std::string& ended) {
-  if (shownFrame_.second < 0 || ended.empty() || ended == "null") return;
+  if (shownFrame_.second < 0 || !IsFilePath(ended)) return;
   // A second whose own key frame damage took plays from the key frame before it.
   const std::int64_t shownKey = client_.GetPositionAtTime(ended, shownFrame_.time, channel);
   if (shownKey < 0) return;
@@ -590,7 +596,7 @@ bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std:
   *hr = S_FALSE;
   std::string data = client_.GetFileData(p.hour, p.minute, p.second);
   // Without the frame on screen, a second of the ended file may be one already shown.
-  if (shownFrame_.second < 0 && !ended.empty() && ended != "null" &&
+  if (shownFrame_.second < 0 && IsFilePath(ended) &&
       PathOfChannel(data, shown) == ended) {
     return false;
   }

@@ -143,8 +143,12 @@ class CPlaybackController {
   // A step back whose first try in the file on screen showed nothing: on to the second
   // before in the earlier file, across a gap to the earlier recording's last second.
   void StepBackInto(TimeOfDay p);
-  // Stopped: the bar and the shared playback time take the time of the frame on screen.
-  void SettleOnShownFrame();
+  // The bar and the shared playback time take the time of the frame on screen as last read
+  // (none: they stay).
+  void PutBarOnShownFrame();
+  // The shown channel's path in the file data the viewer has, and at a time.
+  std::string ShownPath() const;
+  std::string ShownPathAt(TimeOfDay p);
   // Takes the viewer's answer of the frame on screen into shownFrame_, when it has one of
   // the shown day.
   void ReadShownFrame();

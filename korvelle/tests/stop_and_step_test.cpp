@@ -285,13 +285,12 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
-class StopThenStep : public ::testing::TestWithParam<StepCase> {};
-
-// Stopped seconds into play (the source a frame or more ahead of the screen, the time bar a
-// second or so behind it), each step forward shows the frame after the one on screen.
-TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
-  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
-  const StepCase& c = GetParam();
+// Stopped `c.playMs` into play, two steps in the direction of `command` (step forward or step
+// back), each expected on the frame `next` gives from the one on screen, with the readout on
+// its time. `steps` gets what the screen showed.
+void StepTwiceAfterAStop(const StepCase& c, int command,
+                         mg::FrameIdentity (*next)(mg::FrameIdentity), std::string* steps) {
+  const std::string name = command == app::kCmdStepForward ? "step " : "step back ";
   std::string error;
   ProgramAtTheFirstFrame program(c.layout, {}, &error);
   ASSERT_EQ(error, "");
@@ -303,19 +302,29 @@ TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
   SCOPED_TRACE("stopped on " + Describe(stopped));
 
   std::optional<mg::FrameIdentity> expected = stopped;
-  std::string steps = Describe(stopped);
-  for (int step = 1; step <= 2; ++step) {
-    program.Click(app::kCmdStepForward);
+  *steps = Describe(stopped);
+  for (int step = 1; step <= 2 && Count(*expected) > 0; ++step) {
+    program.Click(command);
     program.NextShown(expected, 3000);
     QTest::qWait(300);  // nothing comes after the step's one frame
     const std::optional<mg::FrameIdentity> shown = program.Shown();
-    expected = FrameAfter(*expected);
-    steps += ", " + Describe(shown);
+    expected = next(*expected);
+    *steps += ", " + Describe(shown);
     EXPECT_TRUE(shown == expected)
-        << "step " << step << " shows " << Describe(shown) << ", not " << Describe(expected);
-    ExpectReadoutOf(program, shown, "step " + std::to_string(step));
+        << name << step << " shows " << Describe(shown) << ", not " << Describe(expected);
+    ExpectReadoutOf(program, shown, name + std::to_string(step));
   }
   EXPECT_TRUE(program.Running());
+}
+
+class StopThenStep : public ::testing::TestWithParam<StepCase> {};
+
+// Stopped seconds into play (the source a frame or more ahead of the screen, the time bar a
+// second or so behind it), each step forward shows the frame after the one on screen.
+TEST_P(StopThenStep, EachStepShowsTheFrameAfterTheOneOnScreen) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  std::string steps;
+  StepTwiceAfterAStop(GetParam(), app::kCmdStepForward, FrameAfter, &steps);
   RecordProperty("shown", steps);
 }
 
@@ -335,31 +344,8 @@ class StopThenStepBack : public ::testing::TestWithParam<StepCase> {};
 // the one of its own second first, not the one of the second before.
 TEST_P(StopThenStepBack, EachStepShowsTheKeyFrameBeforeTheOneOnScreen) {
   if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
-  const StepCase& c = GetParam();
-  std::string error;
-  ProgramAtTheFirstFrame program(c.layout, {}, &error);
-  ASSERT_EQ(error, "");
-
-  std::string played;
-  ASSERT_TRUE(program.PlayInto(c.playMs, &played)) << "play shows " << played;
-  const std::optional<mg::FrameIdentity> stopped = program.Stop();
-  ASSERT_TRUE(stopped) << "no frame on the screen after the Stop";
-  SCOPED_TRACE("stopped on " + Describe(stopped));
-
-  std::optional<mg::FrameIdentity> expected = stopped;
-  std::string steps = Describe(stopped);
-  for (int step = 1; step <= 2 && Count(*expected) > 0; ++step) {
-    program.Click(app::kCmdStepBackward);
-    program.NextShown(expected, 3000);
-    QTest::qWait(300);
-    const std::optional<mg::FrameIdentity> shown = program.Shown();
-    expected = KeyFrameBefore(*expected);
-    steps += ", " + Describe(shown);
-    EXPECT_TRUE(shown == expected)
-        << "step back " << step << " shows " << Describe(shown) << ", not " << Describe(expected);
-    ExpectReadoutOf(program, shown, "step back " + std::to_string(step));
-  }
-  EXPECT_TRUE(program.Running());
+  std::string steps;
+  StepTwiceAfterAStop(GetParam(), app::kCmdStepBackward, KeyFrameBefore, &steps);
   RecordProperty("shown", steps);
 }
 

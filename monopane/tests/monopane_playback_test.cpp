@@ -637,6 +637,17 @@ TEST(MonopanePlayback, ReleasingThePaneFreesEveryElement) {
   EXPECT_EQ(alive, 0);
 }
 
+// Watches the frames, plays the file from its start for a second and a half, and stops.
+void PlayFromTheStartThenStop(Player& p, const kt::Medium& m) {
+  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
+  p.WatchFrames();
+  p->SetPlaybackMode(1);
+  p->Play();
+  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
+  p.Pump(1500);
+  p->Stop();
+}
+
 // A stop ends the run's streaming threads and keeps the decoding branch open for the next run:
 // nothing is drawn while stopped, even when the graph is taken apart and put together again
 // meanwhile; and the next run plays at the recording's pace from its own start, not hurried
@@ -648,13 +659,7 @@ TEST(MonopanePlayback, StopKeepsTheDecoderOpenAndTheNextRunPlaysInRealTime) {
   const int perSecond = static_cast<int>(ManifestFrames(m, 0).size()) / kSeconds;
   ASSERT_GE(perSecond, 10);
   Player p(m);
-  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
-  p.WatchFrames();
-  p->SetPlaybackMode(1);
-  p->Play();
-  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
-  p.Pump(1500);
-  p->Stop();
+  ASSERT_NO_FATAL_FAILURE(PlayFromTheStartThenStop(p, m));
   auto state = [](GstElement* e) {
     GstState current = GST_STATE_VOID_PENDING;
     gst_element_get_state(e, &current, nullptr, 0);
@@ -726,13 +731,7 @@ TEST(MonopanePlayback, ARunAfterAStopWaitsForItsOwnBaseTime) {
       kt::OneFile(Layout::Long, Start(), kSeconds, {kt::OneChannel(0, {{0, 0}})}), "own-base");
   const int perSecond = static_cast<int>(ManifestFrames(m, 0).size()) / kSeconds;
   Player p(m);
-  p->SetFileData(m.path, static_cast<std::int32_t>(Start()));
-  p.WatchFrames();
-  p->SetPlaybackMode(1);
-  p->Play();
-  ASSERT_TRUE(p.PumpUntil([&] { return !p.frames.Take().empty(); }, 10000));
-  p.Pump(1500);
-  p->Stop();
+  ASSERT_NO_FATAL_FAILURE(PlayFromTheStartThenStop(p, m));
   p.Pump(1000);
 
   p->SetFileData(m.path, static_cast<std::int32_t>(Start() + 2));
