@@ -186,7 +186,8 @@ bool HoldsZeroedStretch(std::span<const std::uint8_t> payload) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
     if (w == 0) return true;
-    const auto first = static_cast<std::size_t>(kLittle ? std::countr_zero(w) : std::countl_zero(w)) / 8;
+    const auto first =
+        static_cast<std::size_t>(kLittle ? std::countr_zero(w) : std::countl_zero(w)) / 8;
     if (run + first >= kZeroedStretchBytes) return true;
     run = static_cast<std::size_t>(kLittle ? std::countl_zero(w) : std::countr_zero(w)) / 8;
   }

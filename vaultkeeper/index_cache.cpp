@@ -410,7 +410,8 @@ std::optional<FileScan> IndexCache::Load(const std::string& backupPath, const Fi
   return scan;
 }
 
-bool IndexCache::Store(const std::string& backupPath, const FileStamp& stamp, const FileScan& scan) {
+bool IndexCache::Store(const std::string& backupPath, const FileStamp& stamp,
+                       const FileScan& scan) {
   // Each channel's tables are written from where they lie, in the file's order: the pieces
   // of one channel are summed as one.
   struct Piece {

@@ -1,10 +1,10 @@
 #pragma once
 // Built indexes cached on disk, one file per backup file under $XDG_CACHE_HOME/korvelle/
 // vaultkeeper, named by a hash of the path and keyed inside by path and the file's stamp (size,
-// modification and change times; layout: index_cache_format.h). A connect reads only the head and the intervals; a
-// channel's per-frame tables are read, in one go, on its first lookup. A cache file that does
-// not match (stale, another path, damaged, cut short, another version) reads as absent and is
-// replaced by the next store.
+// modification and change times; layout: index_cache_format.h). A connect reads only the head
+// and the intervals; a channel's per-frame tables are read, in one go, on its first lookup. A
+// cache file that does not match (stale, another path, damaged, cut short, another version)
+// reads as absent and is replaced by the next store.
 #include <array>
 #include <cstdint>
 #include <memory>

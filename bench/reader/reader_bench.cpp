@@ -3,10 +3,10 @@
 // The file manager is the scripted fake, answering from the generator's manifest.
 //
 // Times are the CPU time of the reading thread (user and system), so that the waits of a
-// loaded machine stay out of them. Each figure is the median of `trials` timings, the reader's and the pread loop's taken in
-// turn, each of enough passes to last tens of milliseconds (one pass takes under a
-// millisecond: a single one says more about the machine's moment than about the reader);
-// the spread of the trials is printed beside it.
+// loaded machine stay out of them. Each figure is the median of `trials` timings, the
+// reader's and the pread loop's taken in turn, each of enough passes to last tens of
+// milliseconds (one pass takes under a millisecond: a single one says more about the
+// machine's moment than about the reader); the spread of the trials is printed beside it.
 //
 //   reader_bench [seconds of recording, default 120] [reader passes per trial, default 200]
 //                [trials, default 21]
@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
     std::printf("%s layout, channel 0 of %zu, %ld frames per pass, %d x %d passes\n",
                 layout == mediagen::Layout::Long ? "long" : "short",
                 mediumSpec.files[0].channels.size(), frames, trials, rounds);
-    std::printf("  reader forward play: %10.0f frames/s  (trials %.0f-%.0f)\n", r.median, r.low, r.high);
-    std::printf("  plain pread loop:    %10.0f frames/s  (trials %.0f-%.0f)\n", p.median, p.low, p.high);
+    std::printf("  reader forward play: %10.0f frames/s  (trials %.0f-%.0f)\n", r.median, r.low,
+                r.high);
+    std::printf("  plain pread loop:    %10.0f frames/s  (trials %.0f-%.0f)\n", p.median, p.low,
+                p.high);
     std::printf("  ratio reader/pread:  %10.3f\n", q.median);
   }
   std::filesystem::remove_all(folder);

@@ -286,12 +286,14 @@ TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
   const struct {
     std::string name;
     const std::vector<std::uint8_t>* bytes;
-  } files[] = {{"a.dvr", &backup.bytes}, {"b.dvr", &damaged}, {"noise.bin", &noise}, {"zeros.bin", &zeros}};
+  } files[] = {{"a.dvr", &backup.bytes}, {"b.dvr", &damaged}, {"noise.bin", &noise},
+               {"zeros.bin", &zeros}};
   std::vector<std::string> paths;
   for (const auto& f : files) {
     paths.push_back(folder + "/" + f.name);
     std::ofstream(paths.back(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.bytes->data()), static_cast<std::streamsize>(f.bytes->size()));
+        .write(reinterpret_cast<const char*>(f.bytes->data()),
+               static_cast<std::streamsize>(f.bytes->size()));
   }
   Registry::SetString(Hive::CurrentUser, kSettingsKey, kMediumValueNames[0], folder);
   const auto connect = [] {
@@ -309,7 +311,8 @@ TEST(RecordScanner, AProbeReadsOnlyWhatItNeeds) {
   ASSERT_TRUE(warm.Ok(paths.size()));
   EXPECT_EQ(connect(), 2u);
   EXPECT_EQ(warm.Read(), std::set<std::string>());
-  EXPECT_EQ(warm.Opened(), std::set<std::string>(paths.begin(), paths.begin() + 2));  // the stamp checked
+  // the stamp checked
+  EXPECT_EQ(warm.Opened(), std::set<std::string>(paths.begin(), paths.begin() + 2));
 }
 
 TEST(RecordScanner, ListsVideoRecordsAsTheStreamSourceClassifiesThem) {

@@ -203,7 +203,8 @@ TEST(VaultkeeperConnect, CachedIndexIsUsedAndAStaleOrDamagedOneRebuilt) {
 std::string AnswersOn(CVaultkeeper* vk, const std::vector<int>& days) {
   std::ostringstream out;
   if (const auto m = vk->Published())
-    for (const auto& f : m->Files()) out << f->Path() << " layout " << static_cast<int>(f->Layout()) << "\n";
+    for (const auto& f : m->Files())
+      out << f->Path() << " layout " << static_cast<int>(f->Layout()) << "\n";
   std::uint32_t mask = 0;
   vk->GetDayState(2024, 3, &mask);
   out << "days " << mask << "\n";
@@ -218,8 +219,8 @@ std::string AnswersOn(CVaultkeeper* vk, const std::vector<int>& days) {
       const std::string path = ParseFileData(fd).at(static_cast<std::size_t>(r.channel)).path;
       const auto t = static_cast<std::int32_t>(r.start);
       const std::int64_t key = AtTime(vk, path, t, r.channel);
-      out << "ch " << r.channel << " " << r.start << "-" << r.end << " " << r.letter << " in " << path
-          << " at " << key << " next " << Next(vk, path, t, key + 1, r.channel) << "\n";
+      out << "ch " << r.channel << " " << r.start << "-" << r.end << " " << r.letter << " in "
+          << path << " at " << key << " next " << Next(vk, path, t, key + 1, r.channel) << "\n";
     }
   }
   return out.str();
@@ -232,7 +233,8 @@ std::string ConnectAndAnswer(const std::vector<int>& days) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<char> ReadBytes(const std::string& path) {
@@ -271,7 +273,8 @@ TEST(VaultkeeperConnect, TheAnswerForAnotherFileIsKeptWhileItIsUnchanged) {
     EXPECT_TRUE(watch.Opened().empty());
   }
   // The bytes of a backup file, the size and time kept: a new file, probed again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // later than the connect, as a user is
+  // later than the connect, as a user is
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   fs::copy_file(m.PathOf(0), other, fs::copy_options::overwrite_existing);
   fs::last_write_time(other, when);
   EXPECT_EQ(listed(), backups + 1);
@@ -297,7 +300,8 @@ TEST(VaultkeeperConnect, AFileReplacedWithTheSameSizeAndTimeIsTakenAnew) {
          auto bytes = backup;
          for (const auto& r : file.records) {
            if (r.cls != mediagen::RecordClass::Video || r.truncated) continue;
-           auto* at = reinterpret_cast<std::uint8_t*>(bytes.data()) + r.offset + LongLayout::kRecordTimeOffset;
+           auto* at = reinterpret_cast<std::uint8_t*>(bytes.data()) + r.offset +
+                      LongLayout::kRecordTimeOffset;
            StoreU32LE(at, LoadU32LE(at) + 86400);
          }
          return bytes;
@@ -313,7 +317,8 @@ TEST(VaultkeeperConnect, AFileReplacedWithTheSameSizeAndTimeIsTakenAnew) {
   for (const auto& kind : kinds) {
     for (const bool movedOver : {false, true}) {
       SCOPED_TRACE(std::string(kind.name) + (movedOver ? ", moved over it" : ", written in place"));
-      const Medium m = Generate(mediagen::TinyMedium(mediagen::Layout::Long), "replaced" + std::to_string(n++));
+      const Medium m =
+          Generate(mediagen::TinyMedium(mediagen::Layout::Long), "replaced" + std::to_string(n++));
       const std::vector<char> backup = ReadBytes(m.PathOf(0));
       const std::string target = kind.was == Was::Backup ? m.PathOf(0) : m.folder + "/player.bin";
       if (kind.was == Was::Other) WriteBytes(target, RandomBytes(backup.size(), 36));
@@ -321,7 +326,8 @@ TEST(VaultkeeperConnect, AFileReplacedWithTheSameSizeAndTimeIsTakenAnew) {
       UseFolderAsHdd(m.folder);
       ConnectAndAnswer({1, 2});  // the answers are kept
 
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // later than the connect, as a user is
+      // later than the connect, as a user is
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const std::string written = movedOver ? m.folder + "/incoming.tmp" : target;
       WriteBytes(written, kind.make(backup, m.manifest.files[0]));
       fs::last_write_time(written, when);
@@ -352,11 +358,12 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
     a.channel = 0, b.channel = 1;
     a.fps = b.fps = 10;
     b.audio = false;
-    const auto medium = mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
+    const auto medium =
+        mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
     for (const std::size_t records : {200u << 10, 300u << 10}) {
       for (const bool zeroed : {false, true}) {
-        SCOPED_TRACE(std::string(NameOf(layout)) + ", " + std::to_string(records >> 10) + " KB of records, " +
-                     (zeroed ? "zeroed head" : "garbage head"));
+        SCOPED_TRACE(std::string(NameOf(layout)) + ", " + std::to_string(records >> 10) +
+                     " KB of records, " + (zeroed ? "zeroed head" : "garbage head"));
         fs::remove_all(IndexCache::Folder());
         const Medium m = Generate(medium, "damaged" + std::to_string(n++));
         std::vector<char> bytes = ReadBytes(m.PathOf(0));
@@ -386,7 +393,8 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
             keys[r.offset] = r.recordTime;
         ASSERT_FALSE(keys.empty());
         const auto t = static_cast<std::int32_t>(keys.rbegin()->second);
-        EXPECT_EQ(AtTime(vk.Get(), m.PathOf(0), t, 0), static_cast<std::int64_t>(keys.rbegin()->first));
+        EXPECT_EQ(AtTime(vk.Get(), m.PathOf(0), t, 0),
+                  static_cast<std::int64_t>(keys.rbegin()->first));
         EXPECT_EQ(ConnectAndAnswer({1}), first);
       }
     }
