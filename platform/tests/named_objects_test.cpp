@@ -12,6 +12,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
@@ -258,6 +260,93 @@ TEST(NamedObjects, TheLastUserToLetGoRemovesTheObject) {
     EXPECT_TRUE(SingleInstanceLock::TryAcquire("Gone lock"));
   }
   EXPECT_FALSE(InDevShm("Gone lock", ".lock"));
+}
+
+// Processes that open and close one name as fast as they can, many at once: an opener that
+// finds its object just removed by the last user (or holder) opens the name again. Without
+// that, one left alone on a removed object shares nothing with the users of the name's next
+// object (and removes it from under them): two hold the lock at once, and a block's users
+// miss each other's writes. The race is a matter of microseconds, so rounds go on until one
+// shows it or enough have passed.
+TEST(NamedObjects, OpenersRacingTheLastUserShareOneObject) {
+  constexpr int kProcesses = 8, kOpens = 400, kRounds = 100;
+  // Across the processes: how many hold the lock, and each one's block session (odd while it
+  // holds the block, which then has the same number in that process's word).
+  struct Shared {
+    std::int32_t holders;
+    std::int32_t session[kProcesses];
+  };
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared{};
+  const auto at = [](std::int32_t& word) { return std::atomic_ref<std::int32_t>(word); };
+  enum { kFine = 0, kOpenFailed = 1, kNotShared = 2 };
+  const struct {
+    const char* what;
+    const char* name;
+    const char* kind;  // the object's name ends so
+    std::function<int(int)> churn;  // in process `me`
+  } cases[] = {
+      {"a block", "Churn", "",
+       [&](int me) {
+         for (int i = 0; i < kOpens; ++i) {
+           auto block = SharedMemoryBlock::Open("Churn", sizeof(Shared::session));
+           if (!block) return int{kOpenFailed};
+           std::int32_t* words = Words(*block);
+           const std::int32_t mine = 2 * i + 1;
+           at(words[me]).store(mine);
+           at(shared->session[me]).store(mine);
+           // Another process that holds its block through the look wrote its number in ours.
+           for (int other = 0; other < kProcesses; ++other) {
+             const std::int32_t before = at(shared->session[other]).load();
+             if (other == me || before % 2 == 0) continue;
+             const std::int32_t seen = at(words[other]).load();
+             if (at(shared->session[other]).load() == before && seen != before)
+               return int{kNotShared};
+           }
+           at(shared->session[me]).store(mine + 1);
+         }
+         return int{kFine};
+       }},
+      {"the instance lock", "Churn lock", ".lock",
+       [&](int) {
+         for (int i = 0; i < kOpens; ++i) {
+           if (auto lock = SingleInstanceLock::TryAcquire("Churn lock")) {
+             if (at(shared->holders).fetch_add(1) != 0) return int{kNotShared};
+             at(shared->holders).fetch_sub(1);
+           }
+         }
+         return int{kFine};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool shown = false;  // each case stops at its first fault
+    for (int round = 0; round < kRounds && !shown; ++round) {
+      *shared = Shared{};
+      pid_t pids[kProcesses];
+      for (int p = 0; p < kProcesses; ++p) {
+        pids[p] = fork();
+        if (pids[p] == 0) _exit(c.churn(p));
+      }
+      for (const pid_t pid : pids) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+        const int outcome = WEXITSTATUS(status);
+        EXPECT_NE(outcome, kOpenFailed) << "round " << round;
+        EXPECT_NE(outcome, kNotShared)
+            << "two users of the name held two objects at once, round " << round;
+        shown = shown || outcome != kFine;
+      }
+      const bool left = InDevShm(c.name, c.kind);
+      EXPECT_FALSE(left) << "an object stayed behind, round " << round;
+      shown = shown || left;
+      shm_unlink(("/" + ObjectFileName(c.name) + c.kind).c_str());
+    }
+  }
+  munmap(memory, sizeof(Shared));
 }
 
 // Only another holder keeps the lock from a start; a lock that cannot be made says why.
