@@ -15,4 +15,9 @@ CConfirmDlg::CConfirmDlg(QWidget* parent, const QString& message)
   text->setObjectName(QString::number(IDC_CONFIRM_TEXT));
 }
 
+void CConfirmDlg::OnOk() {
+  emit Confirmed();
+  CSmallDialog::OnOk();
+}
+
 }  // namespace korvelle

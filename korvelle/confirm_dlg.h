@@ -15,6 +15,12 @@ class CConfirmDlg : public CSmallDialog {
 
   QString Message() const { return message_; }
 
+  void OnOk() override;
+
+ signals:
+  // OK was given: sent before the box closes.
+  void Confirmed();
+
  private:
   QString message_;
 };

@@ -418,6 +418,8 @@ void CKorvelleDlg::CloseSequence() {
   {
     QWidget* owner = QApplication::activeWindow();
     CConfirmDlg confirm(owner ? owner : this, QStringLiteral("Do you want to close Korvelle?"));
+    // Confirmed from the OK on, before the box goes.
+    connect(&confirm, &CConfirmDlg::Confirmed, this, &CKorvelleDlg::CloseConfirmed);
     answer = confirm.exec();
   }
   closing_ = false;

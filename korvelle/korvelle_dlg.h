@@ -91,6 +91,11 @@ class CKorvelleDlg : public QWidget, public app::IMainWindowView {
   // The window menu with its item "About Korvelle..." (353).
   QMenu* WindowMenu() const { return windowMenu_; }
 
+ signals:
+  // The close sequence's question is answered OK (before its box goes); the window closes
+  // from here on.
+  void CloseConfirmed();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -29,6 +29,7 @@
 #include "korvelle/korvelle_bitmaps.h"
 #include "korvelle/korvelle_dlg.h"
 #include "korvelle/main_skin_table.h"
+#include "korvelle/tests/namespace_objects.h"
 #include "korvelle/tests/program_guard.h"
 #include "korvelle/tests/view_picture.h"
 #include "korvelle/tests/x_display_driver.h"
@@ -128,24 +129,8 @@ TEST(KorvelleProgram, StartsWithoutTheGuardWhenItsLockCannotBeMade) {
       << errors.toStdString();
 }
 
-// The shared objects of a namespace in /dev/shm ("<name>.<ns>" and "<name>.<ns>.<kind>").
-std::vector<std::string> ObjectsOf(const std::string& ns) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
-    const std::string name = e.path().filename().string();
-    const auto at = name.find("." + ns);
-    const auto end = at + ns.size() + 1;
-    if (at != std::string::npos && (end == name.size() || name[end] == '.')) out.push_back(name);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string s;
-  for (const auto& n : names) s += " " + n;
-  return s.empty() ? " (none)" : s;
-}
+using testing::Joined;
+using testing::ObjectsOf;
 
 // A start leaves its instance lock and shared playback time in /dev/shm while it runs; a
 // second start, and a process that opens the playback time and closes it, take none of them
@@ -186,12 +171,7 @@ TEST(KorvelleProgram, ACleanCloseLeavesNoSharedObjects) {
   };
 
   // Whatever the outcome, nothing of the namespace stays behind the test.
-  struct Sweep {
-    std::string ns;
-    ~Sweep() {
-      for (const auto& n : ObjectsOf(ns)) std::filesystem::remove("/dev/shm/" + n);
-    }
-  } sweep{ns};
+  const testing::NamespaceSweep sweep{ns};
   QProcess program;
   testing::ProgramGuard guard(program);
   program.setProcessEnvironment(env);

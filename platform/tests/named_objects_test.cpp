@@ -24,6 +24,7 @@
 #include "platform/shared_memory_block.h"
 #include "platform/object_names.h"
 #include "platform/single_instance_lock.h"
+#include "platform/testing/lock_waiters.h"
 #include "platform/testing/test_environment.h"
 
 using korvelle::NamedEvent;
@@ -364,6 +365,60 @@ TEST(SingleInstanceLock, AFailureIsToldApartFromAnotherHolder) {
   EXPECT_FALSE(SingleInstanceLock::TryAcquire("Unmakeable lock", &error));
   EXPECT_EQ(error, "");
   shm_unlink(("/" + ObjectFileName("Unmakeable lock") + ".lock").c_str());
+}
+
+// A holder that is closing lets the next start wait for it and take the lock once it has let
+// go; while that start waits, any other ends at once, as it does while the holder runs.
+TEST(SingleInstanceLock, AStartWaitsForAClosingHolder) {
+  const std::string object = "/dev/shm/" + ObjectFileName("Closing lock") + ".lock";
+  // The waiting start is forked before the holder exists: a child that shared the holder's
+  // descriptor would keep its lock.
+  int go[2], took[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(took), 0);
+  const pid_t waiter = fork();
+  if (waiter == 0) {
+    char start = 0;
+    (void)!read(go[0], &start, 1);
+    auto mine = SingleInstanceLock::TryAcquire("Closing lock");
+    const char got = mine ? 1 : 0;
+    (void)!write(took[1], &got, 1);
+    for (;;) pause();
+  }
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      if (pid > 0) KillHard(pid);
+    }
+  } reap{waiter};
+  close(go[0]);
+  close(took[1]);
+  auto holder = SingleInstanceLock::TryAcquire("Closing lock");
+  ASSERT_TRUE(holder);
+  const auto otherStartEnds = [] {
+    return RunChild([] { return SingleInstanceLock::TryAcquire("Closing lock") ? 1 : 0; }) == 0;
+  };
+  EXPECT_TRUE(otherStartEnds()) << "while the holder runs";
+
+  holder->Closing();
+  (void)!write(go[1], "1", 1);
+  close(go[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!korvelle::testing::SomeoneWaitsToLock(object) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(korvelle::testing::SomeoneWaitsToLock(object)) << "the start does not wait";
+  EXPECT_TRUE(otherStartEnds()) << "while a start waits for the closing holder";
+
+  holder.reset();
+  char got = 0;
+  EXPECT_EQ(read(took[0], &got, 1), 1);
+  close(took[0]);
+  EXPECT_EQ(got, 1) << "the waiting start took the lock";
+  EXPECT_FALSE(SingleInstanceLock::TryAcquire("Closing lock")) << "while the new holder runs";
+  KillHard(waiter);
+  reap.pid = -1;
+  EXPECT_TRUE(SingleInstanceLock::TryAcquire("Closing lock")) << "after the new holder died";
 }
 
 TEST(NamedEvent, ManualResetAcrossProcesses) {
