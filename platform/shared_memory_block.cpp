@@ -97,9 +97,11 @@ SharedMemoryBlock::SharedMemoryBlock(void* data, std::size_t size, int fd, bool 
 SharedMemoryBlock::~SharedMemoryBlock() {
   ::munmap(data_, size_);
   // The last live user removes the object (a crashed one leaves it to be zeroed by the next).
-  // The users' lock turns exclusive only when no other user holds it.
+  // The users' lock turns exclusive only when no other user holds it. It is dropped under the
+  // gate: two users closing at once would otherwise each see the other and neither remove it.
   if (owner_ == static_cast<int>(::getpid()) && LockByte(fd_, kGateByte, F_WRLCK, true)) {
     if (LockByte(fd_, kUsersByte, F_WRLCK, false)) ::shm_unlink(name_.c_str());
+    LockByte(fd_, kUsersByte, F_UNLCK, false);
     LockByte(fd_, kGateByte, F_UNLCK, false);
   }
   ::close(fd_);  // drops the shared lock
