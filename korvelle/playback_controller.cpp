@@ -201,6 +201,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   hourline_->put_VisibleChannelGroup(0xFFFFFFFFu);
 
   TimeOfDay p = kNoPosition;
+  bool fromTheDaysFirstSecond = false;
   auto timeBar = [&] {
     TimeOfDay t{0, 0, 0};
     hourline_->GetTimeBarPosition(&t.hour, &t.minute, &t.second);
@@ -220,7 +221,16 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
         // as the previous end where no end lies before the bar.
         TimeOfDay end{0, 0, 0};
         hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
-        if (!end.IsPosition() || Seconds(end) >= Seconds(timeBar())) break;
+        if (!end.IsPosition() || Seconds(end) >= Seconds(timeBar())) {
+          // A frame on screen in that second may be later than the second's key frame, the
+          // day's first: backward play shows it and stops there, the bar's move onto the
+          // start notwithstanding. On that key frame itself, the run shows nothing and ends.
+          ReadShownFrame();
+          const bool frameInTheFirstSecond = shownFrame_.second == Seconds(timeBar());
+          shownFrame_ = {};
+          if (!frameInTheFirstSecond) break;
+          fromTheDaysFirstSecond = true;
+        }
       }
       std::int32_t valid = 0;
       hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
@@ -301,7 +311,7 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     return kNoPosition;
   }
   daysEndSecond_ = -1;
-  playsToTheDaysStart_ = false;
+  playsToTheDaysStart_ = fromTheDaysFirstSecond;
   shownFrame_ = {};
   playState_ = type;
   hourline_->put_PlaybackMode(type);
@@ -683,8 +693,9 @@ bool CPlaybackController::PlaysOnToTheDaysEnd() {
 
 bool CPlaybackController::PlaysOnToTheDaysStart() {
   if (playState_ != kReversePlay && playState_ != kFastBackward) return false;
-  // A bar move of the play sequence itself: the viewer shows nothing earlier.
-  if (playLoopDepth_ > 0) return false;
+  // A bar move of the play sequence itself: the viewer shows nothing earlier, unless play
+  // started in that very second, later than its first frame.
+  if (playLoopDepth_ > 0) return playsToTheDaysStart_;
   // The bar has met the frame the source handed on last, which is still to be shown (a key
   // frame stands up to a second backward). The source ends its run with it, at the first
   // frame of its file or of the day, and that end of stream stops play.
