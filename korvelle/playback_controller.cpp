@@ -202,6 +202,8 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
 
   TimeOfDay p = kNoPosition;
   bool fromTheDaysFirstSecond = false;
+  const KeptFrame kept = keptFrame_;
+  keptFrame_ = {};
   auto timeBar = [&] {
     TimeOfDay t{0, 0, 0};
     hourline_->GetTimeBarPosition(&t.hour, &t.minute, &t.second);
@@ -305,6 +307,17 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     default:
       break;
   }
+  // Stopped on a kept frame, the frame after it (backward, the key frame before it) is the
+  // first of the file loaded after it: from there, with the bar not moved since, as after a
+  // drag. The other way, the kept frame's own file loads again.
+  if (p.IsPosition() && type <= kStepBackward && kept.second >= 0 &&
+      kept.second == Seconds(timeBar()) &&
+      IsForward(type) == (Seconds(kept.loadedAt) > kept.second)) {
+    stepBackInto_ = kNoPosition;
+    p = kept.loadedAt;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+    if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->SeekFlag, 1);
+  }
   if (!p.IsPosition()) {
     stepBackInto_ = kNoPosition;
     stepOnFromFilesEnd_ = false;
@@ -328,7 +341,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
     hourline_->EnableControl(1);
   }
   for (;;) {
-    PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
+    PutFileData(client_.GetFileData(p.hour, p.minute, p.second), p);
     tiledeck_->put_PlaybackMode(playState_);
     hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
     if (playState_ == kStopped) return false;
@@ -356,6 +369,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
 
 void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
   if (!Connected()) return;
+  keptFrame_ = {};
   playState_ = kStepForward;
   stepOnFromFilesEnd_ = false;  // a time shown, not a step from the frame on screen
   hourline_->put_PlaybackMode(kStepForward);
@@ -365,6 +379,7 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   const bool wasPlaying = IsRunningMode(playState_);
+  const bool forward = IsForward(playState_);
   playState_ = kStopped;
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
@@ -383,8 +398,22 @@ void CPlaybackController::StopPlayback() {
   // itself.
   if (wasPlaying) {
     ReadShownFrame();
+    NoteKeptFrame(forward);
     PutBarOnShownFrame();
   }
+}
+
+void CPlaybackController::NoteKeptFrame(bool forward) {
+  keptFrame_ = {};
+  if (shownFrame_.second < 0 || !fileDataAt_.IsPosition()) return;
+  // Play crossed into the loaded file, which has shown nothing yet: the pane still shows the
+  // last frame of the file before (backward, the first of the file after). Play inside the
+  // loaded file shows frames from the time it was given for on (backward, before it).
+  const int loadedAt = Seconds(fileDataAt_);
+  if (forward ? loadedAt <= shownFrame_.second : loadedAt >= shownFrame_.second) return;
+  const std::string loaded = ShownPath();
+  if (!IsFilePath(loaded) || ShownPathAt(TimeOfSeconds(shownFrame_.second)) == loaded) return;
+  keptFrame_ = {shownFrame_.second, fileDataAt_};
 }
 
 bool CPlaybackController::SettleAfterStep() {
@@ -536,7 +565,7 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
     return;
   }
   const int state = playState_;
-  PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
+  PutFileData(client_.GetFileData(p.hour, p.minute, p.second), p);
   tiledeck_->put_PlaybackMode(state);
   const HRESULT hr = tiledeck_->Play();
   if (hr == S_OK || playState_ != state) return;
@@ -611,7 +640,7 @@ bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std:
     return false;
   }
   const int state = playState_;
-  PutFileData(data);
+  PutFileData(data, p);
   tiledeck_->put_PlaybackMode(state);
   *hr = tiledeck_->Play();
   return *hr == S_OK || playState_ != state;
@@ -730,8 +759,9 @@ int CPlaybackController::Save() {
   return 1;
 }
 
-void CPlaybackController::PutFileData(const std::string& fileData) {
+void CPlaybackController::PutFileData(const std::string& fileData, TimeOfDay at) {
   fileData_ = fileData;
+  fileDataAt_ = at;
   tiledeck_->put_FileData(fileData);
 }
 
