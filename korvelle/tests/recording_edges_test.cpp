@@ -1,7 +1,7 @@
 // The program as a user drives it at a recording's edges, with pointer input, read back from
 // the X screen: a Stop in the day's first second, on a file's last frame and on a recording's
 // first frame after a gap leaves the readout on the time of the frame on screen, and every
-// mode goes on from that frame.
+// mode goes on from that frame; steps past the day's last frame leave it on screen.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -221,6 +221,42 @@ TEST(StopOnARecordingsFirstFrameBackward, TheReadoutSaysItsTimeAndPlayGoesOnAfte
     }
     RecordProperty(std::string(LayoutName(layout)) + std::to_string(fps), rounds);
     EXPECT_GE(landed, 1) << "the Stop never landed on " << Describe(firstOfLast) << rounds;
+    EXPECT_TRUE(program.Running());
+  }
+}
+
+// Steps forward past the day's last frame show nothing new: each run reads to the end of the
+// data and shows nothing, and the frame on screen stays the last one, never its second's key
+// frame again.
+TEST(StepsPastTheDaysLastFrame, KeepTheLastFrame) {
+  if (!HasViewer()) GTEST_SKIP() << "the multi-channel viewer is not in this build";
+  for (mg::Layout layout : {mg::Layout::Long, mg::Layout::Short}) {
+    SCOPED_TRACE(LayoutName(layout));
+    mg::ChannelSpec slow;
+    slow.fps = 3;
+    std::string error;
+    ProgramAtTheFirstFrame program(mg::OneFileMedium(layout, kStart, 4, {slow}), &error);
+    ASSERT_EQ(error, "");
+    const mg::FrameIdentity last{0, kStart + 3, 2};
+    program.Click(app::kCmdGoToLast);
+    std::optional<mg::FrameIdentity> shown = ShownOnceReached(
+        program, [&](const auto& f) { return f.recordTime == last.recordTime; }, 10000);
+    ASSERT_TRUE(shown && shown->recordTime == last.recordTime) << Describe(shown);
+    std::string steps = "go to last: " + Describe(shown);
+    auto step = [&] {
+      QTest::qWait(500);  // clicks apart, not a double click
+      program.Click(app::kCmdStepForward);
+      program.NextShown(shown, 1500);
+      QTest::qWait(300);
+      shown = program.Shown();
+      steps += ", " + Describe(shown);
+    };
+    for (int n = 0; n < 3 && shown != last; ++n) step();
+    ASSERT_TRUE(shown == last) << steps;
+    for (int n = 0; n < 3; ++n) {
+      step();
+      EXPECT_TRUE(shown == last) << "a step past the last frame: " << steps;
+    }
     EXPECT_TRUE(program.Running());
   }
 }
