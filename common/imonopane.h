@@ -82,7 +82,8 @@ struct IMonopane : IUnknown {
   virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
 
   // The recording time (seconds since 1970) of the frame on screen, shown in the last run of
-  // the loaded file; S_FALSE, and 0, when that run showed none.
+  // the loaded file, or kept from the file before while this one has shown none; S_FALSE,
+  // and 0, when there is none of either.
   virtual HRESULT GetShownTime(std::int32_t* pVal) = 0;
 };
 inline constexpr IID IID_IMonopane = IMonopane::kIid;

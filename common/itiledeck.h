@@ -63,7 +63,8 @@ struct ITiledeck : IUnknown {
   virtual HRESULT Unadvise(std::uint32_t cookie) = 0;
 
   // The recording time (seconds since 1970) of the frame the view shows, shown in the last
-  // run of its file; S_FALSE, and 0, when that run showed none or nothing is loaded.
+  // run of its file or kept from the file before while this one has shown none; S_FALSE,
+  // and 0, when there is none of either or nothing is loaded.
   virtual HRESULT GetShownTime(std::int32_t* pVal) = 0;
 };
 inline constexpr IID IID_ITiledeck = ITiledeck::kIid;

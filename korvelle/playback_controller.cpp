@@ -201,6 +201,9 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
   hourline_->put_VisibleChannelGroup(0xFFFFFFFFu);
 
   TimeOfDay p = kNoPosition;
+  bool fromTheDaysFirstSecond = false;
+  const KeptFrame kept = keptFrame_;
+  keptFrame_ = {};
   auto timeBar = [&] {
     TimeOfDay t{0, 0, 0};
     hourline_->GetTimeBarPosition(&t.hour, &t.minute, &t.second);
@@ -220,7 +223,16 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
         // as the previous end where no end lies before the bar.
         TimeOfDay end{0, 0, 0};
         hourline_->GetPrevEndPosition(&end.hour, &end.minute, &end.second);
-        if (!end.IsPosition() || Seconds(end) >= Seconds(timeBar())) break;
+        if (!end.IsPosition() || Seconds(end) >= Seconds(timeBar())) {
+          // A frame on screen in that second may be later than the second's key frame, the
+          // day's first: backward play shows it and stops there, the bar's move onto the
+          // start notwithstanding. On that key frame itself, the run shows nothing and ends.
+          ReadShownFrame();
+          const bool frameInTheFirstSecond = shownFrame_.second == Seconds(timeBar());
+          shownFrame_ = {};
+          if (!frameInTheFirstSecond) break;
+          fromTheDaysFirstSecond = true;
+        }
       }
       std::int32_t valid = 0;
       hourline_->IsTimeBarPositionValid(forward ? 0 : 1, &valid);
@@ -295,13 +307,24 @@ TimeOfDay CPlaybackController::GetStartPosition(int type) {
     default:
       break;
   }
+  // Stopped on a kept frame, the frame after it (backward, the key frame before it) is the
+  // first of the file loaded after it: from there, with the bar not moved since, as after a
+  // drag. The other way, the kept frame's own file loads again.
+  if (p.IsPosition() && type <= kStepBackward && kept.second >= 0 &&
+      kept.second == Seconds(timeBar()) &&
+      IsForward(type) == (Seconds(kept.loadedAt) > kept.second)) {
+    stepBackInto_ = kNoPosition;
+    p = kept.loadedAt;
+    hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
+    if (PlaybackTimeBlock* block = PlaybackTimeView()) WriteField(block->SeekFlag, 1);
+  }
   if (!p.IsPosition()) {
     stepBackInto_ = kNoPosition;
     stepOnFromFilesEnd_ = false;
     return kNoPosition;
   }
   daysEndSecond_ = -1;
-  playsToTheDaysStart_ = false;
+  playsToTheDaysStart_ = fromTheDaysFirstSecond;
   shownFrame_ = {};
   playState_ = type;
   hourline_->put_PlaybackMode(type);
@@ -318,7 +341,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
     hourline_->EnableControl(1);
   }
   for (;;) {
-    PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
+    PutFileData(client_.GetFileData(p.hour, p.minute, p.second), p);
     tiledeck_->put_PlaybackMode(playState_);
     hourline_->SetTimeBarPosition(p.hour, p.minute, p.second);
     if (playState_ == kStopped) return false;
@@ -346,6 +369,7 @@ bool CPlaybackController::SeekAndPlay(TimeOfDay p) {
 
 void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
   if (!Connected()) return;
+  keptFrame_ = {};
   playState_ = kStepForward;
   stepOnFromFilesEnd_ = false;  // a time shown, not a step from the frame on screen
   hourline_->put_PlaybackMode(kStepForward);
@@ -355,6 +379,7 @@ void CPlaybackController::ShowFrameAt(int hour, int minute, int second) {
 void CPlaybackController::StopPlayback() {
   if (!Connected()) return;
   const bool wasPlaying = IsRunningMode(playState_);
+  const bool forward = IsForward(playState_);
   playState_ = kStopped;
   daysEndSecond_ = -1;
   playsToTheDaysStart_ = false;
@@ -373,8 +398,22 @@ void CPlaybackController::StopPlayback() {
   // itself.
   if (wasPlaying) {
     ReadShownFrame();
+    NoteKeptFrame(forward);
     PutBarOnShownFrame();
   }
+}
+
+void CPlaybackController::NoteKeptFrame(bool forward) {
+  keptFrame_ = {};
+  if (shownFrame_.second < 0 || !fileDataAt_.IsPosition()) return;
+  // Play crossed into the loaded file, which has shown nothing yet: the pane still shows the
+  // last frame of the file before (backward, the first of the file after). Play inside the
+  // loaded file shows frames from the time it was given for on (backward, before it).
+  const int loadedAt = Seconds(fileDataAt_);
+  if (forward ? loadedAt <= shownFrame_.second : loadedAt >= shownFrame_.second) return;
+  const std::string loaded = ShownPath();
+  if (!IsFilePath(loaded) || ShownPathAt(TimeOfSeconds(shownFrame_.second)) == loaded) return;
+  keptFrame_ = {shownFrame_.second, fileDataAt_};
 }
 
 bool CPlaybackController::SettleAfterStep() {
@@ -526,7 +565,7 @@ void CPlaybackController::ContinueAtBoundary(int kind) {
     return;
   }
   const int state = playState_;
-  PutFileData(client_.GetFileData(p.hour, p.minute, p.second));
+  PutFileData(client_.GetFileData(p.hour, p.minute, p.second), p);
   tiledeck_->put_PlaybackMode(state);
   const HRESULT hr = tiledeck_->Play();
   if (hr == S_OK || playState_ != state) return;
@@ -601,7 +640,7 @@ bool CPlaybackController::PlayAtIfAnotherFile(TimeOfDay p, int shown, const std:
     return false;
   }
   const int state = playState_;
-  PutFileData(data);
+  PutFileData(data, p);
   tiledeck_->put_PlaybackMode(state);
   *hr = tiledeck_->Play();
   return *hr == S_OK || playState_ != state;
@@ -683,8 +722,9 @@ bool CPlaybackController::PlaysOnToTheDaysEnd() {
 
 bool CPlaybackController::PlaysOnToTheDaysStart() {
   if (playState_ != kReversePlay && playState_ != kFastBackward) return false;
-  // A bar move of the play sequence itself: the viewer shows nothing earlier.
-  if (playLoopDepth_ > 0) return false;
+  // A bar move of the play sequence itself: the viewer shows nothing earlier, unless play
+  // started in that very second, later than its first frame.
+  if (playLoopDepth_ > 0) return playsToTheDaysStart_;
   // The bar has met the frame the source handed on last, which is still to be shown (a key
   // frame stands up to a second backward). The source ends its run with it, at the first
   // frame of its file or of the day, and that end of stream stops play.
@@ -719,8 +759,9 @@ int CPlaybackController::Save() {
   return 1;
 }
 
-void CPlaybackController::PutFileData(const std::string& fileData) {
+void CPlaybackController::PutFileData(const std::string& fileData, TimeOfDay at) {
   fileData_ = fileData;
+  fileDataAt_ = at;
   tiledeck_->put_FileData(fileData);
 }
 

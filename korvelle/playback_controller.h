@@ -117,6 +117,7 @@ class CPlaybackController {
   int playLoopDepth_ = 0;  // play loops and continuations on the stack
   std::uint32_t visibleGroup_ = 0;  // the viewer's shown channel, as last read
   std::string fileData_;            // what the viewer plays from, as last given
+  TimeOfDay fileDataAt_ = kNoPosition;  // and the time it was given for
   int daysEndSecond_ = -1;          // the bar's second at the day's last end, while it plays out
   bool playsToTheDaysStart_ = false;  // backward play met the day's first start
   // The frame on screen, as the viewer last told it in this play: its second of the day and
@@ -126,6 +127,14 @@ class CPlaybackController {
     std::int32_t time = 0;
   };
   ShownFrame shownFrame_;
+  // Stopped with the pane keeping the last frame of the file before the loaded one (backward:
+  // the first of the file after it): that frame's second, and the time the loaded file was
+  // given for; second -1 otherwise.
+  struct KeptFrame {
+    int second = -1;
+    TimeOfDay loadedAt = kNoPosition;
+  };
+  KeptFrame keptFrame_;
   // A step back that first tries the key frame of the second on screen in its own file: the
   // second of the earlier file to go on to when it shows nothing.
   TimeOfDay stepBackInto_ = kNoPosition;
@@ -133,7 +142,10 @@ class CPlaybackController {
   // it shows nothing, its file has ended and the step goes on into the next one.
   bool stepOnFromFilesEnd_ = false;
 
-  void PutFileData(const std::string& fileData);
+  void PutFileData(const std::string& fileData, TimeOfDay at);
+  // After a Stop of play in a direction: notes in keptFrame_ when the frame on screen (as read
+  // into shownFrame_) is one the pane kept from the file before the loaded one.
+  void NoteKeptFrame(bool forward);
   // The continuation's passes after an end of stream, from the bar.
   bool PlayOnForward(TimeOfDay bar, int shown, const std::string& ended);
   bool PlayOnBackward(TimeOfDay bar, int shown, const std::string& ended);

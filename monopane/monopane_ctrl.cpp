@@ -336,6 +336,13 @@ HRESULT CMonopaneCtrl::SetFileData(const std::string& bstrFilePath, std::int32_t
       // From one file to the next while video shows, its last frame stays until the next
       // file's first one (play goes on across them); after No Data the window opens black.
       if (videoShown) {
+        // A picture kept already (this file showed none) keeps its time.
+        std::int32_t shown = 0;
+        if (PresentedInThisRun(&shown)) {
+          keptTime_ = shown;
+        } else if (!keptPicture_) {
+          keptTime_ = 0;
+        }
         Unload();
         keptPicture_ = true;
       } else {
@@ -402,11 +409,12 @@ HRESULT CMonopaneCtrl::Stop() {
   return S_OK;
 }
 
-bool CMonopaneCtrl::PresentedInThisRun() {
+bool CMonopaneCtrl::PresentedInThisRun(std::int32_t* seconds) {
   bool presented = false;
   PixelsinkCall([&](IPixelsinkControl* c) {
     std::int32_t shown = 0;
     presented = c->GetPresentedTime(&shown) == S_OK;
+    if (presented && seconds) *seconds = shown;
   });
   return presented;
 }

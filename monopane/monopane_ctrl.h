@@ -126,7 +126,7 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   HRESULT SwitchAudio(int newVal);
   bool RebuildVideoBranch();
   // Whether the renderer presented a frame in the run that ended last (or goes on).
-  bool PresentedInThisRun();
+  bool PresentedInThisRun(std::int32_t* seconds = nullptr);
   void PlaceVideoWindow();
   void RequestRepaint();
   HRESULT ActivateDecoderPage(const std::function<bool(QWidget* dialog)>& rule);
@@ -157,6 +157,8 @@ class CMonopaneCtrl final : public korvelle::ComObject<IMonopane, IWidgetControl
   // The picture on screen is the previous file's, kept for this one's first frame: no run of
   // this file has shown a frame yet.
   bool keptPicture_ = false;
+  // The kept picture's recording time: it is the frame on screen (0: unknown).
+  std::int32_t keptTime_ = 0;
   int viewSelect_ = 0;
   std::string filePath_ = "null";  // whole, never cut
   std::int32_t timeOffset_ = -1;

@@ -153,6 +153,12 @@ HRESULT CMonopaneCtrl::GetShownTime(std::int32_t* pVal) {
   if (GraphPart(status_) == kNoFile || DisplayPart(status_) != kShowVideo) return S_FALSE;
   HRESULT hr = S_FALSE;
   PixelsinkCall([&](IPixelsinkControl* c) { hr = c->GetPresentedTime(pVal); });
+  // The previous file's last frame, kept up until this file shows one, is the frame on
+  // screen.
+  if (hr != S_OK && keptPicture_ && keptTime_ > 0) {
+    *pVal = keptTime_;
+    hr = S_OK;
+  }
   return hr;
 }
 

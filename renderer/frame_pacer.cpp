@@ -39,6 +39,7 @@ CFramePacer::~CFramePacer() {
 void CFramePacer::BeginRun(GstBaseSink* sink) {
   gst_base_sink_set_ts_offset(sink, 0);
   runOpen_ = true;
+  runShown_ = false;
   baseOpen_ = false;
   heldAt_ = GST_CLOCK_TIME_NONE;
   // A run that begins outside PLAYING gets its base time when the pipeline plays, which may be
@@ -107,6 +108,13 @@ void CFramePacer::Drawn(GstElement* sink, bool shown) {
   GstClock* clock = gst_element_get_clock(sink);
   std::lock_guard lock(mutex_);
   shown_ = shown;
+  // Frames decoded unseen (up to the frame on screen, where play goes on from it) open no
+  // run: the first one shown does.
+  if (shown) {
+    runShown_ = true;
+  } else if (!runShown_) {
+    runOpen_ = true;
+  }
   if (clock_) gst_object_unref(clock_);
   clock_ = clock;  // the reference taken above
   drawnAt_ = clock ? gst_clock_get_time(clock) : GST_CLOCK_TIME_NONE;

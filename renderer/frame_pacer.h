@@ -2,7 +2,8 @@
 // When the renderer's element draws each frame: the timing rule in one place, beside the
 // clock. A frame is due at its time stamp on the clock (the base sink waits for that); here
 // is what comes on top of it:
-// - A run's first frame stands its whole time on screen (at least kFirstStand): once a run
+// - A run's first frame shown (frames decoded unseen before it belong to no run) stands its
+//   whole time on screen (at least kFirstStand): once a run
 //   (after a stream start, a flush or a segment), its times are re-based to the moment its
 //   first frame was painted (when that moves them more than kLateBy; the wait for the paint
 //   is at most kFirstPaintWait),
@@ -92,6 +93,7 @@ class CFramePacer : public std::enable_shared_from_this<CFramePacer> {
   bool shown_ = false;
   // Streaming thread only.
   bool runOpen_ = true;       // the next frame is a run's first
+  bool runShown_ = false;     // the run has put a frame on screen
   bool baseOpen_ = false;     // the run's first frame is drawn; its base is still open
   // The run before's base time while the sink still holds it (none: the run's own is known).
   GstClockTime runBase_ = GST_CLOCK_TIME_NONE;

@@ -44,6 +44,7 @@ struct Frame {
   GstClockTime handedOnAt = GST_CLOCK_TIME_NONE;
   bool opensRun = false;  // a new stream start and segment go first
   GstClockTime duration = kFrame;
+  bool unseen = false;  // decoded without being shown (ShowFrames 0)
 };
 
 class FramePacing : public ::testing::Test {
@@ -115,6 +116,7 @@ class FramePacing : public ::testing::Test {
         }
         if (stop_) return;
         if (f.opensRun) OpenRun();
+        WriteField(Block().ShowFrames, f.unseen ? 0 : 1);
         const QImage image = testing::SolidFrame(64, 48, ColourOf(f.number));
         GstBuffer* buffer = gst_buffer_new_memdup(image.constBits(), image.sizeInBytes());
         GST_BUFFER_PTS(buffer) = f.number * kFrame;
@@ -275,6 +277,36 @@ TEST_P(LateRun, ItsFirstFrameStandsItsTimeFromItsPaint) {
   ASSERT_TRUE(Painted());
   // It stands at least a quarter second; the run goes on from there.
   DrawnAtTheirTimes(1, 3, paintedAt + 250 * kMs - kFrame);
+}
+
+// Play going on from the frame on screen decodes from its second's key frame: the frames up to
+// the one on screen are drawn unseen and take no time (all at time 0), and here come 100 ms
+// late. The first frame shown opens the run: it stands its time from its paint, at least a
+// quarter second, and the run keeps the clock's pace from there; the frames after it do not
+// follow it at once.
+TEST_F(FramePacing, TheFirstFrameShownAfterUnseenOnesStandsAndSetsThePace) {
+  const GstClockTime start = 400 * kMs;
+  const GstClockTime shownAt = start + 100 * kMs;
+  std::vector<Frame> frames = Frames(2);
+  std::vector<Frame> run;
+  for (int n = 0; n < 6; ++n) {
+    run.push_back({0, n == 0 ? start : shownAt, n == 0, 0, true});
+  }
+  std::vector<Frame> shown = Frames(5);
+  shown.front().handedOnAt = shownAt;
+  run.insert(run.end(), shown.begin(), shown.end());
+  frames.insert(frames.end(), run.begin(), run.end());
+  Play(frames);
+  ASSERT_NO_FATAL_FAILURE(Started());
+  SetTime(kFrame);
+  ASSERT_TRUE(Becomes(1));
+  ASSERT_TRUE(Painted());
+  SetTime(start);
+  ServeUnpainted([] { return false; }, 60);
+  SetTime(shownAt);
+  ASSERT_TRUE(BecomesUnpainted(0));  // the first frame shown, due long ago
+  ASSERT_TRUE(Painted());
+  DrawnAtTheirTimes(1, 4, shownAt + 250 * kMs - kFrame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paints, LateRun,

@@ -249,5 +249,84 @@ TEST(ReelfeedRuns, ManyStopsAndRestartsInARow) {
   }
 }
 
+// A run after a Stop goes on from the frame the renderer presented last (the source read a few
+// frames past it): forward, the frames from its second's key frame up to it are decoded unseen
+// and take no time, so the frame after it is due at the run's start; backward, a key frame
+// not before it (its own) is passed over, and the key frame before it comes first.
+TEST(ReelfeedRuns, ARunAfterAStopGoesOnFromTheFramePresented) {
+  struct Case {
+    const char* name;
+    int mode;
+    int presentedSecond;  // of the frame presented, after the start
+    int presentedFrame;
+  };
+  const Case cases[] = {{"forward", 1, 3, 5}, {"backward", 2, 2, 0}};
+  for (const Layout layout : {Layout::Long, Layout::Short}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (layout == Layout::Long ? ", long" : ", short"));
+      const testing::Medium m =
+          SmallMedium(layout, std::string("presented-") + c.name + std::to_string(int(layout)));
+      auto vault = testing::FakeVaultkeeper::Create();
+      testing::ScriptChannel(vault.Get(), m, 0);
+      testing::Reelfeed source = MakeSource();
+      source.control->SetVaultkeeperObject(vault.Get());
+      SourcePipeline pipeline(source.Element(), {});
+      WriteField(Block().ShownDay, 14);
+      WriteField(Block().SeekFlag, 0);
+      // Played from the end's side of the file to its other end.
+      const std::int64_t from = c.mode == 1 ? Start() : Start() + 3;
+      pipeline.Setup(source.file.Get(), source.control.Get(), m.path,
+                     static_cast<std::int32_t>(from), 0, m.DvrType(), c.mode);
+      pipeline.PlayThrough();
+      const PadLog played = pipeline.Video();
+      ASSERT_FALSE(played.buffers.empty());
+      // The frame presented: the one of that second at that place, in the run's last frames.
+      const std::int32_t second = static_cast<std::int32_t>(Start() + c.presentedSecond);
+      std::size_t presented = played.buffers.size();
+      int inSecond = 0;
+      for (std::size_t i = 0; i < played.buffers.size(); ++i) {
+        const auto& b = played.buffers[i];
+        if (b.run != played.buffers.back().run || b.currentTime != second) continue;
+        if (inSecond++ == c.presentedFrame) presented = i;
+      }
+      ASSERT_LT(presented, played.buffers.size());
+      pipeline.PresentVideoBuffer(presented);
+
+      // The Stop put the bar on that frame's second; the same mode plays from there.
+      source.control->SetTimeOffset(second);
+      source.control->SetPlaybackMode(c.mode);
+      pipeline.Play();
+      const std::size_t before = played.buffers.size();
+      EXPECT_TRUE(pipeline.WaitFor([&] {
+        return pipeline.VideoLocked().buffers.size() >= before + c.presentedFrame + 2 ||
+               pipeline.VideoLocked().eosCount > played.eosCount;
+      }));
+      pipeline.Stop();
+      const PadLog video = pipeline.Video();
+      std::vector<testing::PushedBuffer> run(video.buffers.begin() + before,
+                                             video.buffers.end());
+      ASSERT_GE(run.size(), static_cast<std::size_t>(c.presentedFrame + 1));
+      if (c.mode == 1) {
+        // The key frame and the frames after it up to the one presented: unseen, no time.
+        for (int i = 0; i <= c.presentedFrame; ++i) {
+          SCOPED_TRACE("unseen frame " + std::to_string(i));
+          EXPECT_EQ(run[i].currentTime, second);
+          EXPECT_EQ(run[i].showFrames, 0);
+          EXPECT_EQ(run[i].duration, 0u);
+        }
+        const testing::PushedBuffer& next = run[c.presentedFrame + 1];
+        EXPECT_EQ(next.showFrames, 1);
+        EXPECT_EQ(next.pts, 0u) << "the frame after the one presented is due "
+                                << next.pts / GST_MSECOND << " ms into the run";
+      } else {
+        EXPECT_EQ(run.front().currentTime, second - 1)
+            << "the run begins with the key frame of second "
+            << run.front().currentTime - Start() << ", not the one before the frame presented";
+        EXPECT_EQ(run.front().showFrames, 1);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvelle

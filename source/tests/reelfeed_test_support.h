@@ -21,6 +21,7 @@
 #include "common/backup_record.h"
 #include "common/ireelfeed_control.h"
 #include "common/playback_time_block.h"
+#include "common/presented_frame_query.h"
 #include "common/vol_header_table.h"
 #include "platform/media_element.h"
 #include "platform/unknown.h"
@@ -330,6 +331,23 @@ class SourcePipeline {
     return sizeChanges;
   }
 
+  // From now on the video sink answers the renderer's query for the frame it presented last
+  // with buffer `index` of the video log, as a renderer that put it on screen does.
+  void PresentVideoBuffer(std::size_t index) {
+    {
+      std::lock_guard lock(mutex_);
+      presented_ = index;
+    }
+    if (presentedProbe_) return;
+    presentedProbe_ = true;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline_), "video-sink");
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, &SourcePipeline::OnQuery, this,
+                      nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+  }
+
   // Copies of the logs.
   PadLog Video() {
     Drain(0);
@@ -430,6 +448,17 @@ class SourcePipeline {
     return GST_PAD_PROBE_OK;
   }
 
+  static GstPadProbeReturn OnQuery(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* self = static_cast<SourcePipeline*>(data);
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (!IsPresentedFrameQuery(query)) return GST_PAD_PROBE_OK;
+    std::lock_guard lock(self->mutex_);
+    if (self->presented_ >= self->video_.buffers.size()) return GST_PAD_PROBE_OK;
+    const PushedBuffer& b = self->video_.buffers[self->presented_];
+    SetPresentedFrame(query, b.pts, b.currentTime);
+    return GST_PAD_PROBE_HANDLED;
+  }
+
   static void OnDecoded(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer data) {
     auto* self = static_cast<SourcePipeline*>(data);
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -481,6 +510,8 @@ class SourcePipeline {
   int undecoded_ = 0;
   int run_ = 0;
   int eosSeen_ = 0;
+  bool presentedProbe_ = false;
+  std::size_t presented_ = 0;
 };
 
 }  // namespace korvelle::testing
