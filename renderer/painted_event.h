@@ -17,20 +17,20 @@ class PaintedEvent final : public QEvent {
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 461);
   static constexpr const char* kWatchProperty = "korvellePaintWatch";
 
-  PaintedEvent(QWidget* window, QImage picture, QRect target)
-      : QEvent(kType), window_(window), picture_(std::move(picture)), target_(target) {}
+  PaintedEvent(QWidget* window, QImage frame, QRect source)
+      : QEvent(kType), window_(window), frame_(std::move(frame)), source_(source) {}
 
   // The window painted.
   QWidget* Window() const { return window_; }
-  // The whole picture the window shows now, surface-sized, drawn as its paint draws it.
-  const QImage& Picture() const { return picture_; }
-  // Where the frame lies in it; empty for a picture without a frame (black).
-  QRect Target() const { return target_; }
+  // The frame the window shows now (shared, not copied), null for a picture without one
+  // (black), and the part of it stretched over the target.
+  const QImage& Frame() const { return frame_; }
+  QRect Source() const { return source_; }
 
  private:
   QPointer<QWidget> window_;
-  QImage picture_;
-  QRect target_;
+  QImage frame_;
+  QRect source_;
 };
 
 }  // namespace korvelle

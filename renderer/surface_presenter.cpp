@@ -371,8 +371,7 @@ void CSurfacePresenter::TellPaintWatch(const Picture& shown) const {
   const QVariant named = app->property(PaintedEvent::kWatchProperty);
   QObject* watch = named.isValid() ? named.value<QObject*>() : nullptr;
   if (!watch || !window_) return;
-  const QRect target = shown.frame.isNull() ? QRect() : ToQRect(shown.target);
-  PaintedEvent event(window_, SurfaceImage(shown), target);
+  PaintedEvent event(window_, shown.frame, ToQRect(shown.source));
   QCoreApplication::sendEvent(watch, &event);
 }
 

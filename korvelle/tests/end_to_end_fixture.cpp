@@ -87,8 +87,11 @@ std::string EndToEndFixture::Describe(const std::optional<mg::FrameIdentity>& f)
 
 EndToEndFixture::Follow EndToEndFixture::FollowFromNow() {
   Follow follow;
-  follow.first.push_back(Shown());
+  // The grab paints the viewer: what that paint showed, read from the frame itself, where it
+  // told the paint log; else what the grab reads.
   follow.next = paints->Size();
+  const Picture grabbed = Shown();
+  if (follow.next == paints->Size()) follow.first.push_back(grabbed);
   return follow;
 }
 

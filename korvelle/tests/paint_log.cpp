@@ -23,9 +23,9 @@ bool PaintLog::event(QEvent* event) {
   QWidget* window = painted->Window();
   if (!viewer_ || !window || !viewer_->isAncestorOf(window) || !window->isVisible()) return true;
   std::optional<mediagen::FrameIdentity> frame;
-  const QRect target = painted->Target() & painted->Picture().rect();
-  if (!target.isEmpty()) {
-    const QImage bgr = painted->Picture().copy(target).convertToFormat(QImage::Format_BGR888);
+  const QRect source = painted->Source() & painted->Frame().rect();
+  if (!painted->Frame().isNull() && !source.isEmpty()) {
+    const QImage bgr = painted->Frame().copy(source).convertToFormat(QImage::Format_BGR888);
     frame = mediagen::ReadFrameIdentity(bgr.constBits(), bgr.width(), bgr.height(),
                                         static_cast<int>(bgr.bytesPerLine()), false);
   }
