@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QVariant>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "common/playback_time_block.h"
 #include "renderer/bilinear_stretch.h"
+#include "renderer/painted_event.h"
 
 static void InitRendererBitmaps() { Q_INIT_RESOURCE(renderer_bitmaps); }
 
@@ -360,6 +362,17 @@ void CSurfacePresenter::Paint(QPainter& painter, const QRect& area) {
   // Drawn outside the lock: the picture shares its images, and the streaming thread never
   // writes into an image a picture still holds (writing copies it).
   DrawPicture(painter, shown, area);
+  TellPaintWatch(shown);
+}
+
+void CSurfacePresenter::TellPaintWatch(const Picture& shown) const {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  const QVariant named = app->property(PaintedEvent::kWatchProperty);
+  QObject* watch = named.isValid() ? named.value<QObject*>() : nullptr;
+  if (!watch || !window_) return;
+  PaintedEvent event(window_, shown.frame, ToQRect(shown.source));
+  QCoreApplication::sendEvent(watch, &event);
 }
 
 bool CSurfacePresenter::AwaitsPaint() const {

@@ -76,7 +76,8 @@ class CSurfacePresenter {
   void SetSpeakerState(int state);
 
   // GUI thread, from the video window's paint: presents again and draws the picture shown at
-  // the window's origin, black beyond it.
+  // the window's origin, black beyond it; then tells a test's paint watch, if the application
+  // names one (renderer/painted_event.h), the picture the window shows.
   void Paint(QPainter& painter, const QRect& area);
 
   // Whether a picture presented has not been painted yet (any thread).
@@ -115,6 +116,8 @@ class CSurfacePresenter {
   static void DrawStretched(QPainter& painter, const QImage& frame, const QRect& src,
                             const QRect& target, const QRect& dst);
   static QImage SurfaceImage(const Picture& picture);
+  // Tells a test's paint watch, if one is named, what the window shows now (GUI thread).
+  void TellPaintWatch(const Picture& shown) const;
 
   mutable std::mutex mutex_;
   // A repaint is on its way to the GUI thread (shared with it: the presenter may go first).

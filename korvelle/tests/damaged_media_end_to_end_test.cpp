@@ -101,19 +101,21 @@ std::string MakeMedium(const Case& c) {
   return folder;
 }
 
-// Watches the viewer while play runs: what it showed, in order ("[black]" where no frame was
-// on screen), until play stops and for `settleMs` after; false when play did not stop.
+// Watches the viewer while play runs: what it showed from where `follow` began, in order
+// ("[black]" where no frame was on screen), until play stops and for `settleMs` after; false
+// when play did not stop.
 class PlayWatching : public EndToEndFixture {
  protected:
-  bool WatchUntilStopped(int settleMs, std::string* text,
+  bool WatchUntilStopped(Follow& follow, int settleMs, std::string* text,
                          std::optional<mg::FrameIdentity>* last) {
     auto look = [&] {
-      const auto f = Shown();
-      if (!f) {
-        if (*last && text->back() != ']') *text += " [black]";
-      } else if (!*last || !(**last == *f)) {
-        *last = f;
-        *text += " " + Describe(f);
+      for (const Picture& f : Take(follow)) {
+        if (!f) {
+          if (*last && text->back() != ']') *text += " [black]";
+        } else if (!*last || !(**last == *f)) {
+          *last = f;
+          *text += " " + Describe(f);
+        }
       }
     };
     const bool stopped = PumpUntil([&] {
@@ -161,18 +163,24 @@ TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
       ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
       Settle();
     }
+    Follow follow = FollowFromNow();
     handlers.OnCommand(command);
     ASSERT_EQ(controller.PlayState(), command == kCmdPlay ? kPlay : kFastForward);
     std::string text;
     std::vector<mg::FrameIdentity> seen;
-    EXPECT_TRUE(PumpUntil([&] {
-      const auto f = Shown();
-      if (f && (seen.empty() || !(seen.back() == *f))) {
-        seen.push_back(*f);
-        text += " " + Describe(f);
+    auto look = [&] {
+      for (const Picture& f : Take(follow)) {
+        if (f && (seen.empty() || !(seen.back() == *f))) {
+          seen.push_back(*f);
+          text += " " + Describe(f);
+        }
       }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+      look();
       return controller.PlayState() == kStopped;
     }, 20000)) << "still playing:" << text;
+    look();
     ASSERT_FALSE(seen.empty());
     for (std::size_t i = 1; i < seen.size(); ++i) {
       if (seen[i].recordTime > seen[i - 1].recordTime ||
@@ -199,11 +207,12 @@ TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
     handlers.OnCommand(kCmdGoToLast);
     ASSERT_TRUE(Shows(Utc(14, 10, 0, kSeconds - 1), 0));
     Settle();
+    Follow follow = FollowFromNow();  // backward goes on from the frame on the screen
     handlers.OnCommand(command);
     ASSERT_NE(controller.PlayState(), kStopped);
     std::string text;
     std::optional<mg::FrameIdentity> last;
-    EXPECT_TRUE(WatchUntilStopped(500, &text, &last)) << "still playing:" << text;
+    EXPECT_TRUE(WatchUntilStopped(follow, 500, &text, &last)) << "still playing:" << text;
     std::string keys;
     for (int s = kSeconds - 1; s >= first; --s) {
       if (GetParam().damage == Damage::ZeroedKey && s == kZeroedSecond) continue;
@@ -255,11 +264,12 @@ TEST_P(CutMedia, PlayEndsOnTheLastWholePicture) {
   Connect();
   ASSERT_TRUE(Shows(origin_, 0));
   Settle();
+  Follow follow = FollowFromNow();
   handlers.OnCommand(kCmdPlay);
   ASSERT_EQ(controller.PlayState(), kPlay);
   std::string text;
   std::optional<mg::FrameIdentity> last;
-  EXPECT_TRUE(WatchUntilStopped(1000, &text, &last)) << "still playing:" << text;
+  EXPECT_TRUE(WatchUntilStopped(follow, 1000, &text, &last)) << "still playing:" << text;
   SCOPED_TRACE("shown:" + text);
   const mg::FrameIdentity lastWhole{0, origin_ + 2, 9};
   EXPECT_EQ(Describe(last), Describe(lastWhole));

@@ -26,6 +26,7 @@ void EndToEndFixture::SetUpWith(const std::string& folder) {
   viewer = tiledeck.As<IWidgetControl>()->GetWidget(&window);
   ASSERT_NE(viewer, nullptr);
   viewer->setGeometry(13, 38, 802, 586);
+  paints = std::make_unique<korvelle::testing::PaintLog>(viewer);
   hourline.As<IWidgetControl>()->GetWidget(&window)->setGeometry(30, 636, 735, 117);
   daygrid.As<IWidgetControl>()->GetWidget(&window)->setGeometry(827, 277, 187, 151);
   view.SetHandlers(&handlers);
@@ -42,6 +43,7 @@ void EndToEndFixture::TearDown() {
   daygridSink.Unadvise();
   hourlineSink.Unadvise();
   tiledeckSink.Unadvise();
+  paints.reset();
 }
 
 bool EndToEndFixture::PumpUntil(const std::function<bool()>& done, int ms) {
@@ -61,7 +63,13 @@ std::string EndToEndFixture::Describe(const std::optional<mg::FrameIdentity>& f)
 }
 
 ::testing::AssertionResult EndToEndFixture::Shows(std::int64_t time, int frame, int ms) {
-  if (PumpUntil([&] { return Shown() == mg::FrameIdentity{0, time, frame}; }, ms)) {
+  Follow follow = FollowFromNow();
+  auto shown = [&] {
+    for (const Picture& p : Take(follow))
+      if (p == mg::FrameIdentity{0, time, frame}) return true;
+    return false;
+  };
+  if (PumpUntil(shown, ms)) {
     return ::testing::AssertionSuccess();
   }
   std::int32_t seek = -1, current = -1, showFrames = -1;
@@ -77,10 +85,35 @@ std::string EndToEndFixture::Describe(const std::optional<mg::FrameIdentity>& f)
          << Describe(mg::FrameIdentity{0, time, frame});
 }
 
+EndToEndFixture::Follow EndToEndFixture::FollowFromNow() {
+  Follow follow;
+  // The grab paints the viewer: what that paint showed, read from the frame itself, where it
+  // told the paint log; else what the grab reads.
+  follow.next = paints->Size();
+  const Picture grabbed = Shown();
+  if (follow.next == paints->Size()) follow.first.push_back(grabbed);
+  return follow;
+}
+
+std::vector<EndToEndFixture::Picture> EndToEndFixture::Take(Follow& follow) {
+  std::vector<Picture> shown;
+  auto add = [&](const Picture& p) {
+    if (follow.last && *follow.last == p) return;
+    follow.last = p;
+    shown.push_back(p);
+  };
+  for (const Picture& p : follow.first) add(p);
+  follow.first.clear();
+  for (; follow.next < paints->Size(); ++follow.next) add(paints->At(follow.next));
+  return shown;
+}
+
 bool EndToEndFixture::ShowsFrom(std::int64_t time, int ms) {
+  Follow follow = FollowFromNow();
   return PumpUntil([&] {
-    const auto f = Shown();
-    return f && f->recordTime >= time;
+    for (const Picture& f : Take(follow))
+      if (f && f->recordTime >= time) return true;
+    return false;
   }, ms);
 }
 

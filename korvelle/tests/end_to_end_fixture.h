@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/idaygrid.h"
 #include "common/ihourline.h"
@@ -21,6 +23,7 @@
 #include "korvelle/hourline_event_sink.h"
 #include "korvelle/playback_controller.h"
 #include "korvelle/tests/call_log.h"
+#include "korvelle/tests/paint_log.h"
 #include "korvelle/tests/recording_view.h"
 #include "korvelle/tiledeck_event_sink.h"
 #include "tools/mediagen/mediagen.h"
@@ -53,6 +56,20 @@ class EndToEndFixture : public ::testing::Test {
   // counted from `origin_`.
   ::testing::AssertionResult Shows(std::int64_t time, int frame, int ms = 8000);
   bool ShowsFrom(std::int64_t time, int ms);
+
+  using Picture = std::optional<mediagen::FrameIdentity>;
+  // Follows what the viewer shows from now on: the picture on the screen, then each picture
+  // painted after it, in order and as painted, so that a test's thread that runs late misses
+  // none. Begun before a command, it sees the frame that the command goes on from.
+  struct Follow {
+    std::vector<Picture> first;  // the picture on the screen when it began, until taken
+    std::size_t next = 0;        // the paint log's next picture
+    std::optional<Picture> last;  // the last picture taken
+  };
+  Follow FollowFromNow();
+  // The pictures shown since the last take, in order, a picture that repeats the one before
+  // it left out.
+  std::vector<Picture> Take(Follow& follow);
   std::string Bar();
   // The end of a drag of the time bar: the timeline sets SeekFlag, then fires StepPlay.
   void DragTo(int h, int m, int s);
@@ -71,6 +88,7 @@ class EndToEndFixture : public ::testing::Test {
   ComPtr<IDaygrid> daygrid;
   QWidget window;
   QWidget* viewer = nullptr;
+  std::unique_ptr<korvelle::testing::PaintLog> paints;
   CallLog log;
   RecordingView view{log};
   CPlaybackController controller;

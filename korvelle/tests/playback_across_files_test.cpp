@@ -120,41 +120,45 @@ class AcrossFiles : public EndToEndFixture {
     Settle();  // the renderer's first size change rebuilds the graph after this frame
   }
 
-  // Every picture on screen until play has stopped and a moment after: the frames in the
-  // order shown, and as text with the pictures without a frame (black) between them.
+  // Every picture shown from the one on screen before a command until play has stopped and a
+  // moment after: the frames in the order shown, and as text with the pictures without a frame
+  // (black) between them.
   struct Watched {
+    Follow follow;
     std::vector<mg::FrameIdentity> frames;
     std::string text;
     int blackBetween = 0;  // times a picture without a frame came between two frames
     bool black = false;    // the last look found no frame
   };
+  // Begins a watch with the picture on the screen now.
+  Watched Begin() {
+    Watched w;
+    w.follow = FollowFromNow();
+    return w;
+  }
   // Adds to `w` what is shown until `done` holds (false: `ms` passed first).
   bool Watch(Watched& w, const std::function<bool()>& done, int ms) {
     auto look = [&] {
-      const auto f = Shown();
-      if (!f) {
-        w.black = !w.frames.empty();
-        return;
-      }
-      if (w.black) {
-        w.text += " [black]";
-        ++w.blackBetween;
-      }
-      w.black = false;
-      if (w.frames.empty() || !(w.frames.back() == *f)) {
-        w.frames.push_back(*f);
-        w.text += " " + Describe(f);
+      for (const Picture& f : Take(w.follow)) {
+        if (!f) {
+          w.black = !w.frames.empty();
+          continue;
+        }
+        if (w.black) {
+          w.text += " [black]";
+          ++w.blackBetween;
+        }
+        w.black = false;
+        if (w.frames.empty() || !(w.frames.back() == *f)) {
+          w.frames.push_back(*f);
+          w.text += " " + Describe(f);
+        }
       }
     };
     return PumpUntil([&] {
       look();
       return done();
     }, ms);
-  }
-  Watched WatchUntilStopped(int ms) {
-    Watched w;
-    WatchOnUntilStopped(w, ms);
-    return w;
   }
   void WatchOnUntilStopped(Watched& w, int ms) {
     EXPECT_TRUE(Watch(w, [&] { return controller.PlayState() == kStopped; }, ms))
@@ -178,9 +182,10 @@ class ForwardAcrossFiles : public AcrossFiles, public ::testing::WithParamInterf
 TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
   const ForwardCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open(c.layout));
+  Watched w = Begin();  // play goes on from the frame on the screen
   handlers.OnCommand(c.command);
   ASSERT_NE(controller.PlayState(), kStopped);
-  const Watched w = WatchUntilStopped(30000);
+  WatchOnUntilStopped(w, 30000);
   SCOPED_TRACE("shown:" + w.text);
   ASSERT_FALSE(w.frames.empty());
 
@@ -246,12 +251,14 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
   std::size_t backward = 0;              // the first backward frame in w.frames
   std::size_t onScreen = 0;              // the frame on screen when it began
   if (c.stop == StopIn::ForwardPlay) {
+    w = Begin();
     handlers.OnCommand(kCmdPlay);
     ASSERT_EQ(controller.PlayState(), kPlay);
   } else {
     handlers.OnCommand(kCmdGoToLast);
     ASSERT_TRUE(Shows(DaysLastSecond(), 0));
     Settle();
+    w = Begin();  // backward goes on from the frame on the screen
     handlers.OnCommand(c.command);
     ASSERT_EQ(controller.PlayState(), c.command == kCmdReversePlay ? kReversePlay : kFastBackward);
   }

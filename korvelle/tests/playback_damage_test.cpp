@@ -113,8 +113,9 @@ bool Before(const mg::FrameIdentity& a, const mg::FrameIdentity& b) {
 
 class Damaged : public EndToEndFixture {
  protected:
-  // Every picture on screen until play has stopped and a moment after: the frames in the
-  // order shown, and the pictures that carry no frame (black or broken) after the first one.
+  // Every picture shown from where `follow` began until play has stopped and a moment after:
+  // the frames in the order shown, and the pictures that carry no frame (black or broken)
+  // after the first one.
   struct Watched {
     std::vector<mg::FrameIdentity> frames;
     std::string text;
@@ -126,23 +127,24 @@ class Damaged : public EndToEndFixture {
       return false;
     }
   };
-  Watched WatchUntilStopped(int ms) {
+  Watched WatchUntilStopped(Follow& follow, int ms) {
     Watched w;
     bool without = false;
     auto look = [&] {
-      const auto f = Shown();
-      if (!f) {
-        without = !w.frames.empty();
-        return;
-      }
-      if (without) {
-        w.text += " [none]";
-        ++w.withoutFrame;
-      }
-      without = false;
-      if (w.frames.empty() || !(w.frames.back() == *f)) {
-        w.frames.push_back(*f);
-        w.text += " " + Describe(f);
+      for (const Picture& f : Take(follow)) {
+        if (!f) {
+          without = !w.frames.empty();
+          continue;
+        }
+        if (without) {
+          w.text += " [none]";
+          ++w.withoutFrame;
+        }
+        without = false;
+        if (w.frames.empty() || !(w.frames.back() == *f)) {
+          w.frames.push_back(*f);
+          w.text += " " + Describe(f);
+        }
       }
     };
     EXPECT_TRUE(PumpUntil([&] {
@@ -194,9 +196,10 @@ TEST_P(PastADamagedRecord, PlayGoesOnToTheFilesOtherEnd) {
   Connect();
   ASSERT_TRUE(Shows(start, 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
+  Follow follow = FollowFromNow();
   handlers.OnCommand(c.command);
   ASSERT_EQ(controller.PlayState(), c.command == kCmdPlay ? kPlay : kFastForward);
-  const Watched w = WatchUntilStopped(30000);
+  const Watched w = WatchUntilStopped(follow, 30000);
   SCOPED_TRACE("shown:" + w.text);
   ASSERT_FALSE(w.frames.empty());
 
@@ -256,8 +259,9 @@ TEST_P(PastAZeroedStretch, NothingIsShownUntilTheNextKeyFrame) {
   Connect();
   ASSERT_TRUE(Shows(start, 0));
   Settle();
+  Follow follow = FollowFromNow();
   handlers.OnCommand(c.command);
-  const Watched w = WatchUntilStopped(30000);
+  const Watched w = WatchUntilStopped(follow, 30000);
   SCOPED_TRACE("shown:" + w.text);
   ASSERT_FALSE(w.frames.empty());
 
@@ -304,11 +308,10 @@ TEST_P(DayWithoutAPicture, LeavesNoOtherDaysPictureUp) {
   daygridSink.DaySelect(7);
   EXPECT_TRUE(PumpUntil([&] { return !Shown(); }, 3000)) << "shows " << Describe(Shown());
   std::string seen;
-  std::string last;
+  Follow follow = FollowFromNow();
   auto look = [&] {
-    const std::string now = Describe(Shown());
-    if (now != last && now != "no frame") seen += " " + now;
-    last = now;
+    for (const Picture& f : Take(follow))
+      if (f) seen += " " + Describe(f);
     return false;
   };
   PumpUntil(look, 1000);

@@ -110,14 +110,19 @@ TEST_F(EndToEnd, FastForwardGoesOnInOrderToTheDaysEnd) {
   Connect();
   ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
+  Follow follow = FollowFromNow();
   handlers.OnCommand(kCmdFastForward);
   ASSERT_EQ(controller.PlayState(), kFastForward);
   std::vector<mg::FrameIdentity> seen;
+  auto look = [&] {
+    for (const Picture& f : Take(follow))
+      if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+  };
   EXPECT_TRUE(PumpUntil([&] {
-    const auto f = Shown();
-    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+    look();
     return controller.PlayState() == kStopped;
   }, 20000));
+  look();
   ASSERT_GE(seen.size(), 2u);
   for (std::size_t i = 1; i < seen.size(); ++i) {
     const auto& a = seen[i - 1];
@@ -138,12 +143,17 @@ TEST_F(EndToEnd, ReversePlayWalksKeyFramesBackward) {
   handlers.OnCommand(kCmdReversePlay);
   ASSERT_EQ(controller.PlayState(), kReversePlay);
   ASSERT_TRUE(ShowsFrom(Utc(14, 10, 0, 20), 8000));
+  Follow follow = FollowFromNow();
   std::vector<mg::FrameIdentity> seen;
+  auto look = [&] {
+    for (const Picture& f : Take(follow))
+      if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+  };
   PumpUntil([&] {
-    const auto f = Shown();
-    if (f && (seen.empty() || !(seen.back() == *f))) seen.push_back(*f);
+    look();
     return controller.PlayState() == kStopped;
   }, 15000);
+  look();
   ASSERT_GE(seen.size(), 2u);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].frameNumber, 0) << i;

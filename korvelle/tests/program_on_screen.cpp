@@ -126,10 +126,31 @@ std::optional<mg::FrameIdentity> ProgramAtTheFirstFrame::Shown() const {
                                   .toImage());
 }
 
-// Clicks Stop and lets the picture settle: the frame it leaves on the screen.
+// How a button of the main window looks on the screen now.
+QImage ProgramAtTheFirstFrame::ButtonLook(int id) const {
+  const MainSkinRow& b = MainSkinTable()[MainSkinRowOf(id)];
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(0, corner_.x() + b.x, corner_.y() + b.y, b.width, b.height)
+      .toImage();
+}
+
+// Waits for the Stop however long the program takes: the button of the mode that plays, off
+// and pressed in while it plays, comes back out.
 std::optional<mg::FrameIdentity> ProgramAtTheFirstFrame::Stop() {
+  constexpr int kModes[] = {app::kCmdPlay, app::kCmdReversePlay, app::kCmdFastForward,
+                            app::kCmdFastBackward};
+  std::vector<QImage> playing;
+  for (const int id : kModes) playing.push_back(ButtonLook(id));
   Click(app::kCmdStop);
-  QTest::qWait(800);
+  const bool stopped = PumpUntil([&] {
+    for (std::size_t i = 0; i < playing.size(); ++i)
+      if (ButtonLook(kModes[i]) != playing[i]) return true;
+    return false;
+  }, 20000);
+  if (!stopped) {
+    ADD_FAILURE() << "no mode button came back out after the Stop";
+    return std::nullopt;
+  }
   return Shown();
 }
 

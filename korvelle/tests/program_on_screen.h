@@ -2,6 +2,7 @@
 // screen: the frame identity the viewer shows and the time the timeline's readout says.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <cstdint>
@@ -55,7 +56,10 @@ class ProgramAtTheFirstFrame {
   void Click(int id);
   // The frame that the screen shows in the viewer; nothing while it is black.
   std::optional<mg::FrameIdentity> Shown() const;
-  // Clicks Stop and lets the picture settle: the frame it leaves on the screen.
+  // How a button of the main window looks on the screen now.
+  QImage ButtonLook(int id) const;
+  // Clicks Stop in play and waits until it has taken effect: the frame it leaves on the
+  // screen; nothing when the Stop never took effect.
   std::optional<mg::FrameIdentity> Stop();
   // Plays until the screen shows `ms` of the recording; false if it never does, with what it
   // showed last in `shows`.

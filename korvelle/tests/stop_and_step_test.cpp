@@ -425,8 +425,10 @@ TEST(StopAtAFileChange, ThePictureStaysAsItWas) {
     ASSERT_EQ(error, "");
     std::string rounds;
     int between = 0;
-    // The Stop is sent this long after the frame ten before the first file's last shows.
+    // The Stop is sent this long after the frame `lead` before the first file's last shows; a
+    // loaded machine that delivers the click late needs it sent from an earlier frame.
     int afterMs = 160;
+    int lead = 10;
     for (int round = 0; round < 16 && between < 3; ++round) {
       program.Click(app::kCmdGoToFirst);
       std::optional<mg::FrameIdentity> shown;
@@ -438,7 +440,7 @@ TEST(StopAtAFileChange, ThePictureStaysAsItWas) {
       program.Click(app::kCmdPlay);
       ASSERT_TRUE(testing::PumpUntil([&] {
         shown = program.Shown();
-        return shown && Count(*shown) >= Count(lastOfFirst) - 10;
+        return shown && Count(*shown) >= Count(lastOfFirst) - lead;
       }, 10000)) << "play shows " << Describe(shown);
       if (afterMs > 0) QTest::qWait(afterMs);
       shown = program.Shown();
@@ -455,14 +457,20 @@ TEST(StopAtAFileChange, ThePictureStaysAsItWas) {
         last = now;
         QTest::qWait(20);
       }
-      rounds += "\n  +" + std::to_string(afterMs) + " ms: " + seen;
+      rounds += "\n  " + std::to_string(lead) + " before, +" + std::to_string(afterMs) +
+                " ms: " + seen;
       EXPECT_EQ(black, 0) << "black after the Stop:" << rounds;
       ASSERT_TRUE(last) << "the viewer stays black:" << rounds;
       EXPECT_TRUE(program.Shown() == last) << "now " << Describe(program.Shown()) << rounds;
       if (Count(*last) < Count(lastOfFirst)) {
         afterMs += 20;  // stopped inside the first file
       } else if (Count(*last) >= firstOfNext) {
-        afterMs = std::max(0, afterMs - 20);  // the next file had shown a frame
+        // The next file had shown a frame.
+        if (afterMs > 0) {
+          afterMs = std::max(0, afterMs - 20);
+        } else if (lead < 30) {
+          lead += 4;
+        }
       } else {
         ++between;
       }

@@ -438,6 +438,11 @@ TEST(ReelfeedPlayback, AudioComesInPlayModeOneOnlyWithoutTimes) {
     Played p(testing::OneFile(Layout::Long, start, 4, {testing::OneChannel(0, {{0, 2}})}),
              "audio" + std::to_string(c.mode * 10 + c.audioSelect), 0, {.audio = true});
     p.Setup(start, 0, c.mode, c.audioSelect);
+    // The video goes on once the audio loop has run: with its first block where it hands on
+    // blocks, else once it has begun its run.
+    p.pipeline->HoldVideoUntilAudio([delivers = c.delivers](const PadLog& audio) {
+      return delivers ? !audio.buffers.empty() : !audio.events.empty();
+    });
     p.pipeline->PlayThrough();
     const PadLog audio = p.pipeline->Audio();
     // The audio loop ends after the video's forward end, without an end of stream.

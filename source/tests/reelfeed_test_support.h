@@ -377,6 +377,21 @@ class SourcePipeline {
     std::lock_guard lock(mutex_);
     return undecoded_;
   }
+  // Holds each video buffer on its pad until the audio pad's log shows `ready` (checked under
+  // the log's lock), for at most 30 s: a video sink that does not sync lets the video loop
+  // race through the file, and on a loaded machine it would reach the forward end, which
+  // ends the audio loop, before the audio task had its first turn.
+  void HoldVideoUntilAudio(std::function<bool(const PadLog&)> ready) {
+    {
+      std::lock_guard lock(mutex_);
+      audioReady_ = std::move(ready);
+    }
+    GstPad* pad = gst_element_get_static_pad(source_, "1");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &SourcePipeline::OnHoldVideo, this,
+                      nullptr);
+    gst_object_unref(pad);
+  }
+
   // Runs `check` under the log's lock (for WaitFor predicates).
   const PadLog& VideoLocked() const { return video_; }
   const PadLog& AudioLocked() const { return audio_; }
@@ -398,8 +413,21 @@ class SourcePipeline {
     gst_object_unref(pad);
   }
 
+  static GstPadProbeReturn OnHoldVideo(GstPad*, GstPadProbeInfo*, gpointer data) {
+    auto* self = static_cast<SourcePipeline*>(data);
+    std::unique_lock lock(self->mutex_);
+    self->logged_.wait_for(lock, std::chrono::seconds(30),
+                           [&] { return self->audioReady_(self->audio_); });
+    return GST_PAD_PROBE_OK;
+  }
+
   static GstPadProbeReturn OnProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto* w = static_cast<Watched*>(data);
+    // Whatever is logged may be what a held video buffer waits for.
+    struct Tell {
+      std::condition_variable& logged;
+      ~Tell() { logged.notify_all(); }
+    } tell{w->self->logged_};
     std::lock_guard lock(w->self->mutex_);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
       GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -503,6 +531,8 @@ class SourcePipeline {
   GstBus* bus_ = nullptr;
   std::vector<std::unique_ptr<Watched>> watched_;
   std::mutex mutex_;
+  std::condition_variable logged_;  // told after each entry logged
+  std::function<bool(const PadLog&)> audioReady_;
   PadLog video_;
   PadLog audio_;
   std::vector<GraphEvent> events_;

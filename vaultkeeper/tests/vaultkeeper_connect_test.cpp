@@ -388,7 +388,9 @@ TEST(VaultkeeperConnect, AShortRecordingBehindADamagedHeadIsFound) {
         EXPECT_EQ(files[0]->Layout(), LayoutOf(layout));
         // A key frame of channel 0 behind the damage, whole in what is left.
         std::map<std::uint64_t, std::int64_t> keys;  // offset, time
-        for (const auto& r : ChannelVideo(m.manifest.files[0], layout)[0])
+        // Held by name: a range-for over an element of the returned map outlives the map.
+        const auto video = ChannelVideo(m.manifest.files[0], layout);
+        for (const auto& r : video.at(0))
           if (r.keyFrame && r.offset >= kDamage && r.offset + r.size <= kDamage + records)
             keys[r.offset] = r.recordTime;
         ASSERT_FALSE(keys.empty());
