@@ -489,5 +489,50 @@ TEST_F(FramePacing, AWindowNotExposedHoldsNothing) {
   EXPECT_EQ(QColor(shown.pixel(200, 150)), ColourOf(kCount - 1));
 }
 
+// A file change as the program's filter graph makes it: stopped (the ends locked and stopped,
+// the streams flushed, the next run's time from 0), the ends taken out of the graph and put
+// back (locked in READY), then played, the ends no further than PAUSED. The pipeline, no
+// longer waiting for a sink, hands the run its base time as it plays, before the stream
+// starts. The run is not taken as one still on the run before's base: its first frame stands
+// its quarter second from its paint, and the run keeps the clock's pace from there.
+TEST_F(FramePacing, ARunAfterAFileChangeKeepsThePaceFromItsFirstFrame) {
+  Play(Frames(10));
+  ASSERT_NO_FATAL_FAILURE(Started());
+  DrawnAtTheirTimes(1, 9);
+  SetTime(2 * GST_SECOND);
+
+  GstPad* sinkPad = gst_element_get_static_pad(sink_, "sink");
+  gst_element_set_locked_state(sink_, TRUE);
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  gst_pad_send_event(sinkPad, gst_event_new_flush_start());
+  gst_element_set_state(sink_, GST_STATE_READY);
+  gst_pad_send_event(sinkPad, gst_event_new_flush_stop(TRUE));
+  gst_element_set_start_time(pipeline_, 0);
+  feed_.join();
+  ASSERT_EQ(Drawn(), 9);
+  gst_object_ref(sink_);
+  gst_bin_remove(GST_BIN(pipeline_), sink_);
+  gst_element_set_state(sink_, GST_STATE_NULL);
+  gst_element_set_locked_state(sink_, FALSE);
+  gst_bin_add(GST_BIN(pipeline_), sink_);
+  gst_object_unref(sink_);
+  gst_element_set_locked_state(sink_, TRUE);
+  gst_element_set_state(sink_, GST_STATE_READY);
+  ASSERT_EQ(gst_pad_link(src_, sinkPad), GST_PAD_LINK_OK);
+  gst_object_unref(sinkPad);
+
+  gst_element_set_locked_state(sink_, FALSE);
+  gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  gst_element_set_state(sink_, GST_STATE_PAUSED);
+  ASSERT_EQ(gst_element_get_base_time(sink_), 2 * GST_SECOND) << "no base before the stream";
+  std::vector<Frame> run = Frames(6);
+  run.front().opensRun = true;
+  Feed(run);
+  ASSERT_TRUE(Becomes(0));
+  ASSERT_TRUE(Painted());
+  // Taken as a run before its base, it was never re-based: frames 2-5 followed frame 1 at once.
+  DrawnAtTheirTimes(1, 5, 2 * GST_SECOND + 250 * kMs - kFrame);
+}
+
 }  // namespace
 }  // namespace korvelle
