@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/record_chain.h"
+#include "vaultkeeper/format_screen.h"
 
 namespace korvelle::vault {
 namespace {
@@ -71,14 +72,6 @@ void MendDamagedTimes(std::vector<VideoEntry>& list) {
 
 // ---- FileSource --------------------------------------------------------------------------
 
-FileStamp FileStamp::Of(const struct stat& st) {
-  FileStamp s;
-  s.size = static_cast<std::uint64_t>(st.st_size);
-  s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
 std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -87,8 +80,11 @@ std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t 
     ::close(fd);
     return std::nullopt;
   }
+  // The print (where one is taken) reads a few pages: no read-ahead for them.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  const FileStamp stamp = FileStamp::Take(fd, st);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return FileSource(fd, FileStamp::Of(st), std::max<std::size_t>(bufferSize, 64));
+  return FileSource(fd, stamp, std::max<std::size_t>(bufferSize, 64));
 }
 
 FileSource::FileSource(int fd, const FileStamp& stamp, std::size_t bufferSize)
@@ -156,11 +152,14 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
     }
   }
   if (chosen || stopped()) return chosen;
+  // A file plainly of another format is left after a look at its head and tail.
+  if (FormatScreen::OtherFormat(source)) return std::nullopt;
 
   // A damaged head, or no backup file. Per layout, the first place within the reach where
   // kProbeRecords records chain with a video record among them; the earliest wins, then the
   // longer chain. The second layout's walk ends where the first one chained. A file is probed
-  // once in its life (the answer is kept), so the walk may read the whole reach.
+  // once in its life (the answer is kept), so the walk may read the whole reach; a file
+  // source of a probe reads each byte once for both walks.
   std::uint64_t bestStart = 0;
   for (std::size_t i = 0; i < 2; ++i) {
     const RecordLayout layout = kLayouts[i];
