@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace korvelle::vault {
@@ -88,7 +89,21 @@ const std::uint8_t* ProbeSource::Window(std::uint64_t offset, std::size_t n) {
           continue;
         }
       }
-      const std::uint64_t gapEnd = held == pieces_.end() ? last : std::min(last, held->first);
+      std::uint64_t gapEnd = held == pieces_.end() ? last : std::min(last, held->first);
+      // A walk that goes on where the last read ended reads ahead of its window, up to the
+      // end of the probe's walk.
+      if (q > 0 && pieces_.count(q) == 0) {
+        auto before = pieces_.lower_bound(q);
+        if (before != pieces_.begin() &&
+            std::prev(before)->first + std::prev(before)->second.size() == q) {
+          const std::uint64_t walkEnd =
+              (RecordScanner::kProbeWalkEnd + kBlock - 1) / kBlock * kBlock;
+          std::uint64_t to = std::min({q + ahead_, stamp_.size, walkEnd});
+          if (held != pieces_.end()) to = std::min(to, held->first);
+          gapEnd = std::max(gapEnd, to);
+          ahead_ = std::min(2 * ahead_, kMostAhead);
+        }
+      }
       if (!Fill(q, gapEnd)) return nullptr;  // the file shrank or cannot be read
       q = gapEnd;
     }

@@ -2,6 +2,9 @@
 // A file read for a probe: in pieces sized to what the walk asks for (whole 16 KB blocks),
 // without the system's read-ahead, and each byte read once however many layouts walk it. What
 // was read is kept until the source goes; a probe reads at most a few megabytes.
+//
+// A walk that goes on from where the last read ended is read in pieces that double (up to
+// 1 MB) but never past the end of the probe's walk: few reads, none of bytes no walk looks at.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +18,7 @@ namespace korvelle::vault {
 class ProbeSource final : public ByteSource {
  public:
   static constexpr std::uint64_t kBlock = 16u << 10;
+  static constexpr std::uint64_t kMostAhead = 1u << 20;
 
   // Opens read-only; nothing when the path is not a regular file that opens.
   static std::optional<ProbeSource> Open(const std::string& path);
@@ -40,6 +44,7 @@ class ProbeSource final : public ByteSource {
   // Runs of the file read so far, by their start; they never overlap or touch.
   std::map<std::uint64_t, std::vector<std::uint8_t>> pieces_;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t ahead_ = 4 * kBlock;  // the next read of a walk that goes on
 };
 
 }  // namespace korvelle::vault

@@ -16,10 +16,6 @@ namespace korvelle::vault {
 namespace {
 
 constexpr int kProbeRecords = 16;
-// How far into a file the probe looks for its first chain of records when the head is damaged
-// (a bad sector, a copy whose first record was lost): far enough to pass a few large frames,
-// near enough that a file that is no backup file is refused after a bounded read.
-constexpr std::uint64_t kProbeReach = 4u << 20;
 
 using Walker = RecordChain<ByteSource>;
 
@@ -164,7 +160,7 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
   for (std::size_t i = 0; i < 2; ++i) {
     const RecordLayout layout = kLayouts[i];
     Walker w(source, layout);
-    const std::uint64_t limit = chosen ? bestStart + 1 : kProbeReach;
+    const std::uint64_t limit = chosen ? bestStart + 1 : RecordScanner::kProbeReach;
     std::uint64_t start = 0;
     for (;;) {
       const ChainFound c = ChainAt(w, source, layout, start);

@@ -102,6 +102,13 @@ class FileSource final : public ByteSource {
 
 class RecordScanner {
  public:
+  // How far into a file the probe looks for its first chain of records when the head is
+  // damaged (a bad sector, a copy whose first record was lost): far enough to pass a few large
+  // frames, near enough that a file that is no backup file is refused after a bounded read.
+  // Its walk looks at most a window of 64 KB past it.
+  static constexpr std::uint64_t kProbeReach = 4u << 20;
+  static constexpr std::uint64_t kProbeWalkEnd = kProbeReach + (64u << 10) + 8;
+
   // The layout whose first records parse (past a damaged head, the first chain of records
   // that starts within the first 4 MB), or nothing when the data is not a backup file. Data
   // that chains from its first byte is read only as far as its first records; data plainly of
