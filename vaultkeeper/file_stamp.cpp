@@ -86,6 +86,8 @@ std::uint64_t FileStamp::PrintOf(int fd, std::uint64_t size) {
   mix(size);
   const std::uint64_t middle = size / 2 >= kPiece / 2 ? (size / 2 - kPiece / 2) & ~(kPiece - 1) : 0;
   const std::uint64_t tail = size > kPiece ? size - kPiece : 0;
+  // A few pages: no read-ahead for them (the caller advises anew for its own reads).
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   std::uint8_t buffer[kPiece + 8];
   for (const std::uint64_t at : {std::uint64_t{0}, middle, tail}) {
     std::size_t got = 0;

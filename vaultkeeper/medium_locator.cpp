@@ -150,7 +150,7 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
                "0x1E, invalid UTF-8 or \"null\"): " + p.substr(0, 200));
       continue;
     }
-    files.push_back({p, *layout});
+    files.push_back({p, *layout, answers.back().stamp});
   }
   if (changed || answers.size() != known.size()) IndexCache::StoreProbeAnswers(folder, answers);
   return files;

@@ -68,7 +68,8 @@ void MendDamagedTimes(std::vector<VideoEntry>& list) {
 
 // ---- FileSource --------------------------------------------------------------------------
 
-std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize) {
+std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize,
+                                          const std::optional<FileStamp>& listed) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -76,9 +77,13 @@ std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t 
     ::close(fd);
     return std::nullopt;
   }
-  // The print (where one is taken) reads a few pages: no read-ahead for them.
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  const FileStamp stamp = FileStamp::Take(fd, st);
+  FileStamp stamp = FileStamp::Of(st);
+  if (listed && listed->size == stamp.size && listed->mtimeNs == stamp.mtimeNs &&
+      listed->ctimeNs == stamp.ctimeNs) {
+    stamp = *listed;
+  } else {
+    stamp = FileStamp::Take(fd, st);
+  }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return FileSource(fd, stamp, std::max<std::size_t>(bufferSize, 64));
 }

@@ -78,9 +78,11 @@ class FileSource final : public ByteSource {
   static constexpr std::size_t kScanBufferSize = 4u << 20;
   static constexpr std::size_t kProbeBufferSize = 64u << 10;
 
-  // Opens read-only; nothing when the path is not a regular file that opens.
+  // Opens read-only; nothing when the path is not a regular file that opens. A `listed` stamp
+  // of the same size and times (taken moments before) lends its print: it is not taken again.
   static std::optional<FileSource> Open(const std::string& path,
-                                        std::size_t bufferSize = kScanBufferSize);
+                                        std::size_t bufferSize = kScanBufferSize,
+                                        const std::optional<FileStamp>& listed = std::nullopt);
   FileSource(FileSource&& other) noexcept;
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;

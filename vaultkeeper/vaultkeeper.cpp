@@ -35,7 +35,7 @@ std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, const FileSta
 }
 
 std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
-  const auto stamp = FileStamp::OfPath(file.path);
+  const auto stamp = file.listed ? file.listed : FileStamp::OfPath(file.path);
   return stamp ? FromCache(file, *stamp) : nullptr;
 }
 
@@ -45,7 +45,7 @@ std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
 std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file, std::once_flag* swept,
                                           const std::atomic<bool>* cancel = nullptr,
                                           std::size_t bufferSize = FileSource::kScanBufferSize) {
-  auto source = FileSource::Open(file.path, bufferSize);
+  auto source = FileSource::Open(file.path, bufferSize, file.listed);
   if (!source) {
     Diagnose("cannot open " + file.path);
     return nullptr;
