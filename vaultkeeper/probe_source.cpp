@@ -102,6 +102,12 @@ const std::uint8_t* ProbeSource::Window(std::uint64_t offset, std::size_t n) {
           if (held != pieces_.end()) to = std::min(to, held->first);
           gapEnd = std::max(gapEnd, to);
           ahead_ = std::min(2 * ahead_, kMostAhead);
+          // The piece after it is asked for now, so that reading it overlaps walking this one
+          // (still within the walk's end: a walk that goes on reads it anyway).
+          const std::uint64_t next = std::min({gapEnd + ahead_, stamp_.size, walkEnd});
+          if (next > gapEnd)
+            ::posix_fadvise(fd_, static_cast<off_t>(gapEnd), static_cast<off_t>(next - gapEnd),
+                            POSIX_FADV_WILLNEED);
         }
       }
       if (!Fill(q, gapEnd)) return nullptr;  // the file shrank or cannot be read

@@ -4,7 +4,8 @@
 // was read is kept until the source goes; a probe reads at most a few megabytes.
 //
 // A walk that goes on from where the last read ended is read in pieces that double (up to
-// 1 MB) but never past the end of the probe's walk: few reads, none of bytes no walk looks at.
+// 1 MB), the next one asked for ahead, but never past the end of the probe's walk: few reads,
+// overlapping the walk, and none past the bytes a walk over the whole reach looks at.
 #include <cstdint>
 #include <map>
 #include <optional>
