@@ -22,6 +22,8 @@ packages=(
   xdotool
   # the printed page read back (pdftoppm, pdftotext, pdfinfo)
   poppler-utils
+  # the file manager's FAT32 and exFAT media (images made and mounted by the tests and bench)
+  dosfstools exfatprogs exfat-fuse
 )
 
 missing=()

@@ -334,7 +334,8 @@ std::optional<CachedIndex> IndexCache::OpenFile(const std::string& cachePath,
   Head h;
   std::memcpy(&h, head.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.layout > 1 || h.size != stamp.size ||
-      h.mtimeNs != stamp.mtimeNs || h.ctimeNs != stamp.ctimeNs || h.pathLength != backupPath.size())
+      h.mtimeNs != stamp.mtimeNs || h.ctimeNs != stamp.ctimeNs || h.print != stamp.print ||
+      h.pathLength != backupPath.size())
     return std::nullopt;
   ChannelHead channels[kChannelCount];
   std::memcpy(channels, head.data() + sizeof(Head), sizeof channels);
@@ -453,6 +454,7 @@ bool IndexCache::Store(const std::string& backupPath, const FileStamp& stamp,
   h.size = scan.size;
   h.mtimeNs = stamp.mtimeNs;
   h.ctimeNs = stamp.ctimeNs;
+  h.print = stamp.print;
   h.pathLength = static_cast<std::uint32_t>(backupPath.size());
   Put(&head, h);
   for (const ChannelHead& c : channels) Put(&head, c);
@@ -494,7 +496,7 @@ std::vector<ProbeAnswer> IndexCache::ProbeAnswers(const std::string& folder) {
     if (e.pathLength > summed - at || e.layout < -1 || e.layout > 1) return {};
     ProbeAnswer a;
     a.path.assign(text->data() + at, e.pathLength);
-    a.stamp = {e.size, e.mtimeNs, e.ctimeNs};
+    a.stamp = {e.size, e.mtimeNs, e.ctimeNs, e.print};
     if (e.layout >= 0) a.layout = e.layout == 0 ? RecordLayout::Long : RecordLayout::Short;
     answers.push_back(std::move(a));
     at += static_cast<std::size_t>(Pad8(e.pathLength));
@@ -511,7 +513,7 @@ bool IndexCache::StoreProbeAnswers(const std::string& folder,
   h.count = answers.size();
   Put(&out, h);
   for (const ProbeAnswer& a : answers) {
-    Put(&out, ListEntry{a.stamp.size, a.stamp.mtimeNs, a.stamp.ctimeNs,
+    Put(&out, ListEntry{a.stamp.size, a.stamp.mtimeNs, a.stamp.ctimeNs, a.stamp.print,
                         static_cast<std::uint32_t>(a.path.size()),
                         !a.layout ? -1 : (*a.layout == RecordLayout::Long ? 0 : 1)});
     out.insert(out.end(), a.path.begin(), a.path.end());

@@ -3,7 +3,8 @@
 // every part 8-byte aligned; the arrays are the index's own, used where they are read.
 //
 //   Head                                   magic and version, layout, the backup file's size,
-//                                          modification and change times, path length
+//                                          modification and change times, the
+//                                          print of its content, path length
 //   ChannelHead[16]                        counts, where the channel's tables lie, their sum
 //   path, zero-padded to 8
 //   CachedInterval[] of channel 0 ... 15   the intervals by start (what a connect needs)
@@ -19,7 +20,7 @@
 
 namespace korvelle::vault::cachefile {
 
-inline constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 7};
+inline constexpr char kMagic[8] = {'K', 'V', 'I', 'D', 'X', 0, 0, 8};
 
 struct Head {
   char magic[8];
@@ -28,10 +29,11 @@ struct Head {
   std::uint64_t size;
   std::int64_t mtimeNs;
   std::int64_t ctimeNs;
+  std::uint64_t print;  // of the content where the file system cannot vouch; else 0
   std::uint32_t pathLength;
   std::uint32_t reserved;
 };
-static_assert(sizeof(Head) == 48);
+static_assert(sizeof(Head) == 56);
 
 struct ChannelHead {
   std::uint64_t videoCount;
@@ -52,7 +54,7 @@ static_assert(sizeof(CachedInterval) == 16);
 
 // The probe's answers for the files of a folder ("<hash of the folder>.dir.idx"):
 //   ListHead, then per file ListEntry and its path zero-padded to 8, then a u64 sum of it all.
-inline constexpr char kListMagic[8] = {'K', 'V', 'D', 'I', 'R', 0, 0, 2};
+inline constexpr char kListMagic[8] = {'K', 'V', 'D', 'I', 'R', 0, 0, 3};
 
 struct ListHead {
   char magic[8];
@@ -64,10 +66,11 @@ struct ListEntry {
   std::uint64_t size;
   std::int64_t mtimeNs;
   std::int64_t ctimeNs;
+  std::uint64_t print;
   std::uint32_t pathLength;
   std::int32_t layout;  // 0 long, 1 short, -1 no backup file
 };
-static_assert(sizeof(ListEntry) == 32);
+static_assert(sizeof(ListEntry) == 40);
 
 inline constexpr std::uint64_t Pad8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 

@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/regular_file.h"
 #include "vaultkeeper/index_cache.h"
+#include "vaultkeeper/probe_source.h"
 #include "vaultkeeper/record_scanner.h"
 
 namespace korvelle::vault {
@@ -82,7 +83,7 @@ bool MediumLocator::PathCanTravel(const std::string& path) {
 }
 
 std::optional<RecordLayout> MediumLocator::ProbeFile(const std::string& path) {
-  auto source = FileSource::Open(path, FileSource::kProbeBufferSize);
+  auto source = ProbeSource::Open(path);
   if (!source) return std::nullopt;
   return RecordScanner::ProbeLayout(*source);
 }
@@ -111,8 +112,10 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
   }
   std::sort(candidates.begin(), candidates.end());
   // The answers of the last probes stand for the files unchanged since (same stamp: size,
-  // modification and change times): a medium's other files are probed once, not at every
-  // connect.
+  // modification and change times, and where the file system cannot vouch for a change, the
+  // print of the content): a medium's other files are probed once, not at every connect. The
+  // listing never leaves the folder's file system, so one look at its type does for all.
+  const std::int64_t fileSystem = FileStamp::FileSystemType(folder);
   std::unordered_map<std::string, ProbeAnswer> known;
   for (ProbeAnswer& a : IndexCache::ProbeAnswers(folder)) known.emplace(a.path, std::move(a));
   std::vector<ProbeAnswer> answers;
@@ -127,13 +130,18 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
     }
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) continue;
-    if (it != known.end() && it->second.stamp == FileStamp::Of(st)) {
+    if (it != known.end() && FileStamp::Vouched(fileSystem, st) &&
+        it->second.stamp == FileStamp::Of(st)) {
       answers.push_back(std::move(it->second));
     } else {
-      auto source = FileSource::Open(p, FileSource::kProbeBufferSize);
+      auto source = ProbeSource::Open(p);
       if (!source) continue;
-      answers.push_back({p, source->Stamp(), RecordScanner::ProbeLayout(*source)});
-      changed = true;
+      if (it != known.end() && it->second.stamp == source->Stamp()) {
+        answers.push_back(std::move(it->second));
+      } else {
+        answers.push_back({p, source->Stamp(), RecordScanner::ProbeLayout(*source)});
+        changed = true;
+      }
     }
     const auto layout = answers.back().layout;
     if (!layout) continue;
@@ -142,7 +150,7 @@ std::vector<BackupFile> MediumLocator::ListBackupFiles(const std::string& folder
                "0x1E, invalid UTF-8 or \"null\"): " + p.substr(0, 200));
       continue;
     }
-    files.push_back({p, *layout});
+    files.push_back({p, *layout, answers.back().stamp});
   }
   if (changed || answers.size() != known.size()) IndexCache::StoreProbeAnswers(folder, answers);
   return files;

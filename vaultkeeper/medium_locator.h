@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/backup_record.h"
+#include "vaultkeeper/file_stamp.h"
 
 namespace korvelle::vault {
 
@@ -19,6 +20,8 @@ inline constexpr const char* kMediumNames[3] = {"External HDD", "USB Memory", "C
 struct BackupFile {
   std::string path;
   RecordLayout layout = RecordLayout::Long;
+  // Its stamp as the listing took it (with the print where one was taken), if it did.
+  std::optional<FileStamp> listed;
 };
 
 class MediumLocator {

@@ -10,15 +10,12 @@
 #include <utility>
 
 #include "common/record_chain.h"
+#include "vaultkeeper/format_screen.h"
 
 namespace korvelle::vault {
 namespace {
 
 constexpr int kProbeRecords = 16;
-// How far into a file the probe looks for its first chain of records when the head is damaged
-// (a bad sector, a copy whose first record was lost): far enough to pass a few large frames,
-// near enough that a file that is no backup file is refused after a bounded read.
-constexpr std::uint64_t kProbeReach = 4u << 20;
 
 using Walker = RecordChain<ByteSource>;
 
@@ -71,15 +68,8 @@ void MendDamagedTimes(std::vector<VideoEntry>& list) {
 
 // ---- FileSource --------------------------------------------------------------------------
 
-FileStamp FileStamp::Of(const struct stat& st) {
-  FileStamp s;
-  s.size = static_cast<std::uint64_t>(st.st_size);
-  s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return s;
-}
-
-std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize) {
+std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize,
+                                          const std::optional<FileStamp>& listed) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
@@ -87,8 +77,15 @@ std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t 
     ::close(fd);
     return std::nullopt;
   }
+  FileStamp stamp = FileStamp::Of(st);
+  if (listed && listed->size == stamp.size && listed->mtimeNs == stamp.mtimeNs &&
+      listed->ctimeNs == stamp.ctimeNs) {
+    stamp = *listed;
+  } else {
+    stamp = FileStamp::Take(fd, st);
+  }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return FileSource(fd, FileStamp::Of(st), std::max<std::size_t>(bufferSize, 64));
+  return FileSource(fd, stamp, std::max<std::size_t>(bufferSize, 64));
 }
 
 FileSource::FileSource(int fd, const FileStamp& stamp, std::size_t bufferSize)
@@ -156,16 +153,19 @@ std::optional<RecordLayout> RecordScanner::ProbeLayout(ByteSource& source,
     }
   }
   if (chosen || stopped()) return chosen;
+  // A file plainly of another format is left after a look at its head and tail.
+  if (FormatScreen::OtherFormat(source)) return std::nullopt;
 
   // A damaged head, or no backup file. Per layout, the first place within the reach where
   // kProbeRecords records chain with a video record among them; the earliest wins, then the
   // longer chain. The second layout's walk ends where the first one chained. A file is probed
-  // once in its life (the answer is kept), so the walk may read the whole reach.
+  // once in its life (the answer is kept), so the walk may read the whole reach; a file
+  // source of a probe reads each byte once for both walks.
   std::uint64_t bestStart = 0;
   for (std::size_t i = 0; i < 2; ++i) {
     const RecordLayout layout = kLayouts[i];
     Walker w(source, layout);
-    const std::uint64_t limit = chosen ? bestStart + 1 : kProbeReach;
+    const std::uint64_t limit = chosen ? bestStart + 1 : RecordScanner::kProbeReach;
     std::uint64_t start = 0;
     for (;;) {
       const ChainFound c = ChainAt(w, source, layout, start);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/backup_record.h"
+#include "vaultkeeper/file_stamp.h"
 
 namespace korvelle::vault {
 
@@ -68,29 +69,20 @@ class MemorySource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-// What tells one version of a file from another without reading it. Beside the size and
-// modification time, the change time: a copy that keeps times, or `touch -r`, sets it to the
-// moment of the change, and nothing sets it back.
-struct FileStamp {
-  std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  std::int64_t ctimeNs = 0;
-  static FileStamp Of(const struct stat& st);
-  bool operator==(const FileStamp&) const = default;
-};
-
 // A regular file read with pread through a large buffer (no mapping: a medium that shrinks
 // under us gives short reads, not SIGBUS).
 class FileSource final : public ByteSource {
  public:
-  // Reads of this size suit a scan of the whole file; a probe of the first records needs far
-  // less.
+  // Reads of this size suit a scan of the whole file; with a buffer above kProbeBufferSize the
+  // next pieces are asked for ahead of the walk.
   static constexpr std::size_t kScanBufferSize = 4u << 20;
   static constexpr std::size_t kProbeBufferSize = 64u << 10;
 
-  // Opens read-only; nothing when the path is not a regular file that opens.
+  // Opens read-only; nothing when the path is not a regular file that opens. A `listed` stamp
+  // of the same size and times (taken moments before) lends its print: it is not taken again.
   static std::optional<FileSource> Open(const std::string& path,
-                                        std::size_t bufferSize = kScanBufferSize);
+                                        std::size_t bufferSize = kScanBufferSize,
+                                        const std::optional<FileStamp>& listed = std::nullopt);
   FileSource(FileSource&& other) noexcept;
   FileSource& operator=(FileSource&&) = delete;
   ~FileSource() override;
@@ -112,9 +104,17 @@ class FileSource final : public ByteSource {
 
 class RecordScanner {
  public:
+  // How far into a file the probe looks for its first chain of records when the head is
+  // damaged (a bad sector, a copy whose first record was lost): far enough to pass a few large
+  // frames, near enough that a file that is no backup file is refused after a bounded read.
+  // Its walk looks at most a window of 64 KB past it.
+  static constexpr std::uint64_t kProbeReach = 4u << 20;
+  static constexpr std::uint64_t kProbeWalkEnd = kProbeReach + (64u << 10) + 8;
+
   // The layout whose first records parse (past a damaged head, the first chain of records
   // that starts within the first 4 MB), or nothing when the data is not a backup file. Data
-  // that chains from its first byte is read only as far as its first records. A set `cancel`
+  // that chains from its first byte is read only as far as its first records; data plainly of
+  // another format (FormatScreen) only at its head and tail. A set `cancel`
   // ends the probe at once, with nothing.
   static std::optional<RecordLayout> ProbeLayout(ByteSource& source,
                                                  const std::atomic<bool>* cancel = nullptr);

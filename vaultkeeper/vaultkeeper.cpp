@@ -35,9 +35,8 @@ std::shared_ptr<const FileIndex> FromCache(const BackupFile& file, const FileSta
 }
 
 std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
-  struct stat st {};
-  if (::stat(file.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return FromCache(file, FileStamp::Of(st));
+  const auto stamp = file.listed ? file.listed : FileStamp::OfPath(file.path);
+  return stamp ? FromCache(file, *stamp) : nullptr;
 }
 
 // Null when the file cannot be read or the scan was cancelled (a cancelled scan is not cached).
@@ -46,7 +45,7 @@ std::shared_ptr<const FileIndex> CachedIndexOf(const BackupFile& file) {
 std::shared_ptr<const FileIndex> IndexOne(const BackupFile& file, std::once_flag* swept,
                                           const std::atomic<bool>* cancel = nullptr,
                                           std::size_t bufferSize = FileSource::kScanBufferSize) {
-  auto source = FileSource::Open(file.path, bufferSize);
+  auto source = FileSource::Open(file.path, bufferSize, file.listed);
   if (!source) {
     Diagnose("cannot open " + file.path);
     return nullptr;

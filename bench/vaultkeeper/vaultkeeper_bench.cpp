@@ -8,6 +8,13 @@
 //   others     - the warm connect again with 50 files of 10 MB that are no backup files
 //                beside the medium (random bytes and zeros, in its folder and its day folder),
 //                against the warm connect of the medium alone; they are removed after;
+//   first with others - the first connect that meets 50 other files of 10 MB, out of the page
+//                cache: those random bytes and zeros, and files of common formats (pictures,
+//                video, audio, archives, documents, programs, text; a few of random bytes),
+//                wall time and the bytes read (through read calls, and from storage);
+//   FAT/exFAT  - the warm connect of a medium of 24 one-hour files (16 channels, 1 fps, small
+//                frames) on an exFAT (else FAT32) image mounted by the kernel or through FUSE,
+//                kept beside the folder; left out where none can be mounted;
 //   lookups    - GetPositionAtTime, GetNextPosition and GetPreviousPosition per call once
 //                loaded, and the RSS after them.
 // Goals: warm connect < 50 ms wall and CPU and RSS after it < 64 MB at 16 channels x 24 h x
@@ -31,12 +38,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/backup_record.h"
 #include "platform/registry.h"
+#include "tools/mediagen/other_files.h"
+#include "vaultkeeper/tests/fat_volume.h"
 #include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/vaultkeeper.h"
 
@@ -75,6 +85,22 @@ void Evict(const std::vector<std::string>& files) {
     ::close(fd);
   }
 }
+
+// This process's reads through read calls (rchar) and from storage (read_bytes), in bytes.
+struct Reads {
+  double calls = 0, storage = 0;
+  static Reads Now() {
+    Reads r;
+    std::ifstream in("/proc/self/io");
+    for (std::string key; in >> key;) {
+      double v = 0;
+      in >> v;
+      if (key == "rchar:") r.calls = v;
+      if (key == "read_bytes:") r.storage = v;
+    }
+    return r;
+  }
+};
 
 // One hour of 16 channels: blocks of 2 s per channel, a key frame at each second's start.
 void WriteHour(const std::string& path, std::int64_t start, int fps, std::uint32_t payload) {
@@ -227,17 +253,87 @@ int main(int argc, char** argv) {
     }
   }
   vk->DisconnectMedia();
-  t0 = Clock::now();
-  if (vk->ConnectMedia(0) != S_OK) std::printf("connect with other files failed\n");
-  const double othersFirst = Seconds(t0, Clock::now());
-  vk->DisconnectMedia();
+  // The first connect that meets them, out of the page cache, like a stick just plugged in.
+  const auto firstWithOthers = [&](const std::vector<std::string>& paths, double* wall,
+                                   Reads* read) {
+    Evict(paths);
+    const Reads r0 = Reads::Now();
+    t0 = Clock::now();
+    if (vk->ConnectMedia(0) != S_OK) std::printf("connect with other files failed\n");
+    *wall = Seconds(t0, Clock::now());
+    const Reads r1 = Reads::Now();
+    *read = {r1.calls - r0.calls, r1.storage - r0.storage};
+    vk->DisconnectMedia();
+  };
+  double othersFirst = 0;
+  Reads othersRead;
+  firstWithOthers(others, &othersFirst, &othersRead);
   double othersWarm = 0, othersWarmCpu = 0;
   warmConnect(0, &othersWarm, &othersWarmCpu, kCompareRuns);
   for (const std::string& f : others) fs::remove(f);
+  // Files of common formats (and a few of random bytes) in their place.
+  std::vector<std::string> formats;
+  for (std::size_t i = 0; i < 50; ++i) {
+    const auto other = mediagen::MakeOtherFile(i, 10u << 20, 36);
+    formats.push_back(folder + (i < 25 ? "/" : "/20240314/") + other.name);
+    std::ofstream(formats.back(), std::ios::binary)
+        .write(other.bytes.data(), static_cast<std::streamsize>(other.bytes.size()));
+  }
+  vk->DisconnectMedia();
+  double formatsFirst = 0;
+  Reads formatsRead;
+  firstWithOthers(formats, &formatsFirst, &formatsRead);
+  for (const std::string& f : formats) fs::remove(f);
   vk->DisconnectMedia();
   double again = 0, againCpu = 0;
   warmConnect(0, &again, &againCpu, kCompareRuns);
   alone = std::min(alone, again), aloneCpu = std::min(aloneCpu, againCpu);
+
+  // A medium of 24 hours on exFAT (else FAT32): the warm connect, where the file system cannot
+  // vouch for a change.
+  std::string fatLine = "FAT/exFAT medium     not measured: ";
+  {
+    vk->DisconnectMedia();
+    using korvelle::vault::vaulttest::FatVolume;
+    std::unique_ptr<FatVolume> volume;
+    for (const auto kind : {FatVolume::Kind::Exfat, FatVolume::Kind::Fat32}) {
+      const char* suffix = kind == FatVolume::Kind::Exfat ? ".exfat" : ".fat32";
+      volume = std::make_unique<FatVolume>(kind, folder + suffix, true, "1G");
+      if (volume->Mount()) break;
+      fatLine += volume->How() + "; ";
+      volume.reset();
+    }
+    if (volume) {
+      const std::string medium = volume->Root() + "/medium";
+      fs::create_directories(medium + "/20240314");
+      std::vector<std::string> fatFiles;
+      for (int h = 0; h < 24; ++h) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/20240314/20240314_%02d0000.dvr", h);
+        fatFiles.push_back(medium + name);
+        if (!fs::exists(fatFiles.back())) WriteHour(fatFiles.back(), day + h * 3600, 1, 100);
+      }
+      Registry::SetString(Hive::CurrentUser, vault::kSettingsKey, vault::kMediumValueNames[0],
+                          medium);
+      t0 = Clock::now();
+      if (vk->ConnectMedia(0) != S_OK) std::printf("FAT/exFAT connect failed\n");
+      const double fatCold = Seconds(t0, Clock::now());
+      vk->DisconnectMedia();
+      double fatWarm = 0, fatWarmCpu = 0;
+      warmConnect(0, &fatWarm, &fatWarmCpu, kCompareRuns);
+      vk->DisconnectMedia();
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "FAT/exFAT medium 24 h %6.2f ms  (%.2f ms CPU)  warm connect on %s (%s); its"
+                    " first connect %.0f ms",
+                    fatWarm * 1e3, fatWarmCpu * 1e3, volume->Name(), volume->How().c_str(),
+                    fatCold * 1e3);
+      fatLine = line;
+      Registry::SetString(Hive::CurrentUser, vault::kSettingsKey, vault::kMediumValueNames[0],
+                          folder);
+      if (vk->ConnectMedia(0) != S_OK) std::printf("warm connect failed\n");
+    }
+  }
 
   // First lookups: each channel of the first files, once.
   std::vector<double> firsts;
@@ -302,6 +398,13 @@ int main(int argc, char** argv) {
               " (goal <= 1.5); their first connect %.2f ms\n",
               othersWarm * 1e3, othersWarmCpu * 1e3, othersWarm / alone, alone * 1e3,
               othersFirst * 1e3);
+  std::printf("first connect with 50 random/zero files   %8.1f ms  %7.1f MB read calls  %7.1f MB"
+              " from storage\n",
+              othersFirst * 1e3, othersRead.calls / 1e6, othersRead.storage / 1e6);
+  std::printf("first connect with 50 common-format files %8.1f ms  %7.1f MB read calls  %7.1f MB"
+              " from storage\n",
+              formatsFirst * 1e3, formatsRead.calls / 1e6, formatsRead.storage / 1e6);
+  std::printf("%s\n", fatLine.c_str());
   std::printf("first lookup         %7.3f ms median, %.3f ms max (%zu channel tables loaded; goal < 20 ms)\n",
               firsts[firsts.size() / 2] * 1e3, firsts.back() * 1e3, firsts.size());
   std::printf("RSS after lookups    %7.1f MB\n", RssMb());

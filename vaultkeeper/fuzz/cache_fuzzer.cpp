@@ -137,7 +137,8 @@ void ReadAndAsk(const std::vector<std::uint8_t>& bytes) {
   // The identity the bytes claim, so that only the checks of the reader decide.
   Head h{};
   if (bytes.size() >= sizeof h) std::memcpy(&h, bytes.data(), sizeof h);
-  auto cached = IndexCache::OpenFile(CachePath(), kBackupPath, {h.size, h.mtimeNs, h.ctimeNs});
+  auto cached =
+      IndexCache::OpenFile(CachePath(), kBackupPath, {h.size, h.mtimeNs, h.ctimeNs, h.print});
   if (!cached) return;
   auto index = FileIndex::Lazy(kBackupPath, cached->layout, cached->size, std::move(cached->intervals),
                                std::move(cached->tables), {});
