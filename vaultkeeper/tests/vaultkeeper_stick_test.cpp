@@ -166,14 +166,15 @@ TEST(VaultkeeperStick, ABackupFileWithTheHeadOfAnotherFormatIsFound) {
     mediagen::ChannelSpec a, b;
     a.channel = 0, b.channel = 1;
     a.fps = b.fps = 10;
-    const auto spec = mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
+    const auto description =
+        mediagen::OneFileMedium(layout, UtcDayStart(2024, 3, 1) + 36000, 30, {a, b});
     for (std::size_t kind = 0; kind + 1 < mediagen::kOtherFileKinds; ++kind) {
       for (const bool zeros : {false, true}) {
         const auto other = mediagen::MakeOtherFile(kind, 1u << 20, 3);
         SCOPED_TRACE(std::string(NameOf(layout)) + ", the head of " + other.name +
                      (zeros ? ", zeros after the records" : ""));
         fs::remove_all(IndexCache::Folder());
-        const Medium m = Generate(spec, "foreign-head" + std::to_string(n++));
+        const Medium m = Generate(description, "foreign-head" + std::to_string(n++));
         std::vector<char> bytes = ReadBytes(m.PathOf(0));
         ASSERT_GT(bytes.size(), kForeign + (200u << 10));
         std::copy(other.bytes.begin(), other.bytes.begin() + kForeign, bytes.begin());
