@@ -17,6 +17,7 @@
 #include "tools/mediagen/other_files.h"
 #include "vaultkeeper/index_cache.h"
 #include "vaultkeeper/tests/fat_volume.h"
+#include "vaultkeeper/tests/medium_answers.h"
 #include "vaultkeeper/tests/medium_fixture.h"
 
 namespace korvelle::vault::vaulttest {
@@ -24,55 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ComPtr<CVaultkeeper> NewVaultkeeper() { return ComPtr<CVaultkeeper>::Adopt(new CVaultkeeper()); }
-
-void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<char> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<char> RandomBytes(std::size_t n, unsigned seed) {
-  std::vector<char> bytes(n);
-  std::mt19937 random(seed);
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-// What a connect of medium 0 offers, as text: the files and layouts, the days of March 2024,
-// each interval of the days and, at its start, the file data and the positions there.
-std::string ConnectAndAnswer(const std::vector<int>& days) {
-  auto vk = NewVaultkeeper();
-  std::ostringstream out;
-  out << "connect " << vk->ConnectMedia(0) << "\n";
-  if (const auto m = vk->Published())
-    for (const auto& f : m->Files())
-      out << f->Path() << " layout " << static_cast<int>(f->Layout()) << "\n";
-  std::uint32_t mask = 0;
-  vk->GetDayState(2024, 3, &mask);
-  out << "days " << mask << "\n";
-  for (const int day : days) {
-    std::string ts;
-    vk->GetTimeState(day, &ts);
-    for (const TimeRecord& r : ParseTimeState(ts)) {
-      const std::int64_t at = r.start - UtcDayStart(2024, 3, day);
-      std::string fd;
-      vk->GetFileData(static_cast<std::int32_t>(at / 3600), static_cast<std::int32_t>(at / 60 % 60),
-                      static_cast<std::int32_t>(at % 60), &fd);
-      const std::string path = ParseFileData(fd).at(static_cast<std::size_t>(r.channel)).path;
-      const auto t = static_cast<std::int32_t>(r.start);
-      const std::int64_t key = AtTime(vk.Get(), path, t, r.channel);
-      out << "ch " << r.channel << " " << r.start << "-" << r.end << " " << r.letter << " in "
-          << path << " at " << key << " next " << Next(vk.Get(), path, t, key + 1, r.channel)
-          << "\n";
-    }
-  }
-  return out.str();
-}
 
 // This process's reads: through read calls (rchar), and from the storage (read_bytes).
 struct Reads {
