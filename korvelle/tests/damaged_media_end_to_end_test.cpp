@@ -159,12 +159,12 @@ TEST_P(DamagedMedia, TheDamagedDayIsOfferedAndPlaysToItsEnd) {
   for (const int command : {kCmdPlay, kCmdFastForward}) {
     SCOPED_TRACE(command == kCmdPlay ? "play" : "fast forward");
     if (command != kCmdPlay) {
-      handlers.OnCommand(kCmdGoToFirst);
+      Request(kCmdGoToFirst);
       ASSERT_TRUE(Shows(Utc(14, 10, 0, first), 0));
       Settle();
     }
     Follow follow = FollowFromNow();
-    handlers.OnCommand(command);
+    Request(command);
     ASSERT_EQ(controller.PlayState(), command == kCmdPlay ? kPlay : kFastForward);
     std::string text;
     std::vector<mg::FrameIdentity> seen;
@@ -204,11 +204,11 @@ TEST_P(DamagedMedia, BackwardShowsEveryKeyFrameDownToTheFirstThatSurvived) {
   Settle();
   for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
     SCOPED_TRACE(command == kCmdReversePlay ? "reverse play" : "fast backward");
-    handlers.OnCommand(kCmdGoToLast);
+    Request(kCmdGoToLast);
     ASSERT_TRUE(Shows(Utc(14, 10, 0, kSeconds - 1), 0));
     Settle();
     Follow follow = FollowFromNow();  // backward goes on from the frame on the screen
-    handlers.OnCommand(command);
+    Request(command);
     ASSERT_NE(controller.PlayState(), kStopped);
     std::string text;
     std::optional<mg::FrameIdentity> last;
@@ -265,7 +265,7 @@ TEST_P(CutMedia, PlayEndsOnTheLastWholePicture) {
   ASSERT_TRUE(Shows(origin_, 0));
   Settle();
   Follow follow = FollowFromNow();
-  handlers.OnCommand(kCmdPlay);
+  Request(kCmdPlay);
   ASSERT_EQ(controller.PlayState(), kPlay);
   std::string text;
   std::optional<mg::FrameIdentity> last;

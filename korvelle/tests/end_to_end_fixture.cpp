@@ -34,6 +34,7 @@ void EndToEndFixture::SetUpWith(const std::string& folder) {
   daygridSink.Advise(daygrid.Get());
   hourlineSink.Advise(hourline.Get());
   tiledeckSink.Advise(tiledeck.Get());
+  ASSERT_EQ(tiledeck->Advise(&runEnds, &runEndsCookie), S_OK);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
@@ -43,6 +44,7 @@ void EndToEndFixture::TearDown() {
   daygridSink.Unadvise();
   hourlineSink.Unadvise();
   tiledeckSink.Unadvise();
+  if (tiledeck) tiledeck->Unadvise(runEndsCookie);
   paints.reset();
 }
 
@@ -135,11 +137,23 @@ void EndToEndFixture::PutBar(int h, int m, int s) {
   hourline->SetTimeBarPosition(h, m, s);
 }
 
+void EndToEndFixture::Request(int command) {
+  endsBeforeRequest = runEnds.ends;
+  handlers.OnCommand(command);
+}
+
+void EndToEndFixture::PickDay(int day) {
+  endsBeforeRequest = runEnds.ends;
+  daygridSink.DaySelect(day);
+}
+
 void EndToEndFixture::Settle() {
-  PumpUntil([] { return false; }, 500);
+  if (!PumpUntil([&] { return runEnds.ends > endsBeforeRequest; }, 20000))
+    ADD_FAILURE() << "the viewer's run that showed " << Describe(Shown()) << " never ended";
 }
 
 void EndToEndFixture::Connect() {
+  endsBeforeRequest = runEnds.ends;
   controller.QueryDvrType(0);
   ASSERT_TRUE(controller.ToggleConnection(0));
 }

@@ -42,6 +42,15 @@ inline std::int64_t Utc(int d, int hh, int mm, int ss) {
   return timegm(&tm);
 }
 
+// Counts the ends of the viewer's runs, as the program's own handlers received them.
+class RunEndCount final : public _ITiledeckEvents {
+ public:
+  void Reload() override {}
+  void EndOfStream() override { ++ends; }
+  void AudioSelect(int) override {}
+  std::size_t ends = 0;
+};
+
 class EndToEndFixture : public ::testing::Test {
  protected:
   // Puts the window up with the medium in `folder` as the external disk.
@@ -76,7 +85,13 @@ class EndToEndFixture : public ::testing::Test {
   // Moves the time bar while nothing plays, as the timeline's keys or a drag would before
   // their event.
   void PutBar(int h, int m, int s);
-  // Lets a step run end before the next request.
+  // Gives a button's command to the handlers, as its click would.
+  void Request(int command);
+  // Picks a day on the calendar.
+  void PickDay(int day);
+  // Waits until the viewer's run that the last request (or the connect) started has ended:
+  // a step's, or the one the first size change starts after the first frame. The next
+  // request is then not one made during it.
   void Settle();
   void Connect();
   std::string Describe(const std::optional<mediagen::FrameIdentity>& f) const;
@@ -89,6 +104,9 @@ class EndToEndFixture : public ::testing::Test {
   QWidget window;
   QWidget* viewer = nullptr;
   std::unique_ptr<korvelle::testing::PaintLog> paints;
+  RunEndCount runEnds;
+  std::uint32_t runEndsCookie = 0;
+  std::size_t endsBeforeRequest = 0;
   CallLog log;
   RecordingView view{log};
   CPlaybackController controller;

@@ -183,7 +183,7 @@ TEST_P(ForwardAcrossFiles, EveryRecordingFromItsFirstFrameToTheDaysLastFrame) {
   const ForwardCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open(c.layout));
   Watched w = Begin();  // play goes on from the frame on the screen
-  handlers.OnCommand(c.command);
+  Request(c.command);
   ASSERT_NE(controller.PlayState(), kStopped);
   WatchOnUntilStopped(w, 30000);
   SCOPED_TRACE("shown:" + w.text);
@@ -252,14 +252,14 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
   std::size_t onScreen = 0;              // the frame on screen when it began
   if (c.stop == StopIn::ForwardPlay) {
     w = Begin();
-    handlers.OnCommand(kCmdPlay);
+    Request(kCmdPlay);
     ASSERT_EQ(controller.PlayState(), kPlay);
   } else {
-    handlers.OnCommand(kCmdGoToLast);
+    Request(kCmdGoToLast);
     ASSERT_TRUE(Shows(DaysLastSecond(), 0));
     Settle();
     w = Begin();  // backward goes on from the frame on the screen
-    handlers.OnCommand(c.command);
+    Request(c.command);
     ASSERT_EQ(controller.PlayState(), c.command == kCmdReversePlay ? kReversePlay : kFastBackward);
   }
   if (c.stop != StopIn::None) {
@@ -279,7 +279,7 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
              (forward ? f->recordTime >= last : f->recordTime <= last);
     }, 15000)) << "shown:" << w.text;
     const std::string bar = Bar();
-    handlers.OnCommand(kCmdStop);
+    Request(kCmdStop);
     ASSERT_EQ(controller.PlayState(), kStopped);
     Watch(w, [] { return false; }, 500);
     ASSERT_FALSE(w.frames.empty());
@@ -287,7 +287,7 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
     onScreen = w.frames.size() - 1;
     backward = c.stop == StopIn::ForwardPlay ? w.frames.size() : 0;
     w.text += " [stop, bar " + bar + "]";
-    handlers.OnCommand(c.command);
+    Request(c.command);
   }
   WatchOnUntilStopped(w, 30000);
   SCOPED_TRACE("shown:" + w.text);
@@ -351,22 +351,22 @@ class LayoutAcrossFiles : public AcrossFiles, public ::testing::WithParamInterfa
 // step after it the next one.
 TEST_P(LayoutAcrossFiles, StepAfterStopShowsTheFrameAfterTheOneOnScreen) {
   ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
-  handlers.OnCommand(kCmdPlay);
+  Request(kCmdPlay);
   ASSERT_TRUE(PumpUntil([&] {
     const auto f = Shown();
     return f && f->recordTime == origin_ + 1 && f->frameNumber >= 2;
   }, 8000));
-  handlers.OnCommand(kCmdStop);
+  Request(kCmdStop);
   ASSERT_EQ(controller.PlayState(), kStopped);
-  Settle();
+  // The Stop ends the viewer's run before it returns: the picture is final.
   const auto stopped = Shown();
   ASSERT_TRUE(stopped);
 
-  handlers.OnCommand(kCmdStepForward);
+  Request(kCmdStepForward);
   const mg::FrameIdentity next = FrameAfter(*stopped);
   EXPECT_TRUE(Shows(next.recordTime, next.frameNumber)) << "after " << Describe(stopped);
   Settle();
-  handlers.OnCommand(kCmdStepForward);
+  Request(kCmdStepForward);
   const mg::FrameIdentity second = FrameAfter(next);
   EXPECT_TRUE(Shows(second.recordTime, second.frameNumber));
 }
@@ -380,17 +380,17 @@ TEST_P(LayoutAcrossFiles, BackwardFromTheDaysStartLeavesThePicture) {
     for (const int command : {kCmdReversePlay, kCmdFastBackward}) {
       SCOPED_TRACE(std::string(command == kCmdReversePlay ? "reverse play" : "fast backward") +
                    (stepBack ? " from the second before the day" : " from the day's first frame"));
-      handlers.OnCommand(kCmdGoToFirst);
+      Request(kCmdGoToFirst);
       ASSERT_TRUE(Shows(origin_, 0));
       Settle();
       if (stepBack) {
-        handlers.OnCommand(kCmdStepBackward);
+        Request(kCmdStepBackward);
         ASSERT_TRUE(PumpUntil([&] { return !Shown(); }, 3000)) << "shows " << Describe(Shown());
         Settle();
       }
       const QImage before = viewer->grab().toImage();
       ASSERT_NE(before.pixelColor(before.width() / 2, before.height() / 2), QColor(Qt::black));
-      handlers.OnCommand(command);
+      Request(command);
       int changed = 0;
       PumpUntil([&] {
         changed += viewer->grab().toImage() != before;

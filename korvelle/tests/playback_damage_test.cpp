@@ -197,7 +197,7 @@ TEST_P(PastADamagedRecord, PlayGoesOnToTheFilesOtherEnd) {
   ASSERT_TRUE(Shows(start, 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
   Follow follow = FollowFromNow();
-  handlers.OnCommand(c.command);
+  Request(c.command);
   ASSERT_EQ(controller.PlayState(), c.command == kCmdPlay ? kPlay : kFastForward);
   const Watched w = WatchUntilStopped(follow, 30000);
   SCOPED_TRACE("shown:" + w.text);
@@ -260,7 +260,7 @@ TEST_P(PastAZeroedStretch, NothingIsShownUntilTheNextKeyFrame) {
   ASSERT_TRUE(Shows(start, 0));
   Settle();
   Follow follow = FollowFromNow();
-  handlers.OnCommand(c.command);
+  Request(c.command);
   const Watched w = WatchUntilStopped(follow, 30000);
   SCOPED_TRACE("shown:" + w.text);
   ASSERT_FALSE(w.frames.empty());
@@ -300,12 +300,12 @@ TEST_P(DayWithoutAPicture, LeavesNoOtherDaysPictureUp) {
   origin_ = At(6, 0);
   SetUpWith(folder);
   Connect();
-  daygridSink.DaySelect(6);
+  PickDay(6);
   ASSERT_TRUE(Shows(At(6, 0), 0));
   Settle();
 
   // The 6th's picture stays only until the 7th's run has ended without a picture.
-  daygridSink.DaySelect(7);
+  PickDay(7);
   EXPECT_TRUE(PumpUntil([&] { return !Shown(); }, 3000)) << "shows " << Describe(Shown());
   std::string seen;
   Follow follow = FollowFromNow();
@@ -317,7 +317,7 @@ TEST_P(DayWithoutAPicture, LeavesNoOtherDaysPictureUp) {
   PumpUntil(look, 1000);
   EXPECT_EQ(seen, "") << "after picking the 7th";
 
-  handlers.OnCommand(kCmdPlay);
+  Request(kCmdPlay);
   PumpUntil([&] {
     look();
     return controller.PlayState() == kStopped;

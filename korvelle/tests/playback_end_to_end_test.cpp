@@ -85,7 +85,7 @@ TEST_F(EndToEnd, ConnectShowsTheDaysTheIntervalsAndTheFirstFrame) {
   }
 
   // The other day.
-  daygridSink.DaySelect(13);
+  PickDay(13);
   EXPECT_TRUE(Shows(Utc(13, 10, 0, 0), 0));
 }
 
@@ -96,7 +96,7 @@ TEST_F(EndToEnd, ForwardPlayCrossesTheGapAndTheFileEnd) {
   Connect();
   ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
-  handlers.OnCommand(kCmdPlay);
+  Request(kCmdPlay);
   ASSERT_EQ(controller.PlayState(), kPlay);
   EXPECT_TRUE(ShowsFrom(Utc(14, 10, 0, 20), 15000)) << "across the gap";
   EXPECT_TRUE(ShowsFrom(Utc(14, 10, 0, 23), 15000)) << "into the next file";
@@ -111,7 +111,7 @@ TEST_F(EndToEnd, FastForwardGoesOnInOrderToTheDaysEnd) {
   ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
   Follow follow = FollowFromNow();
-  handlers.OnCommand(kCmdFastForward);
+  Request(kCmdFastForward);
   ASSERT_EQ(controller.PlayState(), kFastForward);
   std::vector<mg::FrameIdentity> seen;
   auto look = [&] {
@@ -140,7 +140,7 @@ TEST_F(EndToEnd, ReversePlayWalksKeyFramesBackward) {
   ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
   PutBar(10, 0, 22);
-  handlers.OnCommand(kCmdReversePlay);
+  Request(kCmdReversePlay);
   ASSERT_EQ(controller.PlayState(), kReversePlay);
   ASSERT_TRUE(ShowsFrom(Utc(14, 10, 0, 20), 8000));
   Follow follow = FollowFromNow();
@@ -173,16 +173,16 @@ TEST_F(EndToEnd, StepsLandOnTheirFrames) {
   Connect();
   ASSERT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
   Settle();  // the renderer's first size change rebuilds the graph after this frame
-  handlers.OnCommand(kCmdGoToLast);
+  Request(kCmdGoToLast);
   EXPECT_TRUE(Shows(Utc(14, 10, 0, 25), 0));
   Settle();
-  handlers.OnCommand(kCmdStepBackward);
+  Request(kCmdStepBackward);
   EXPECT_TRUE(Shows(Utc(14, 10, 0, 24), 0));
   Settle();
-  handlers.OnCommand(kCmdStepForward);
+  Request(kCmdStepForward);
   EXPECT_TRUE(Shows(Utc(14, 10, 0, 24), 1));
   Settle();
-  handlers.OnCommand(kCmdGoToFirst);
+  Request(kCmdGoToFirst);
   EXPECT_TRUE(Shows(Utc(14, 10, 0, 0), 0));
 }
 
