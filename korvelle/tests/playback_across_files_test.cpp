@@ -163,7 +163,14 @@ class AcrossFiles : public EndToEndFixture {
   void WatchOnUntilStopped(Watched& w, int ms) {
     EXPECT_TRUE(Watch(w, [&] { return controller.PlayState() == kStopped; }, ms))
         << "still playing:" << w.text;
-    Watch(w, [] { return false; }, 500);
+    TakeTheLastPaint(w);
+  }
+  // Nothing runs any more: takes the paints still queued, up to the picture on the screen.
+  void TakeTheLastPaint(Watched& w) {
+    EXPECT_TRUE(Watch(w, [&] {
+      const auto shown = Shown();
+      return !shown || (!w.frames.empty() && w.frames.back() == *shown);
+    }, 8000)) << "the screen shows " << Describe(Shown()) << ", never painted:" << w.text;
   }
 };
 
@@ -281,7 +288,7 @@ TEST_P(BackwardAcrossFiles, EveryRecordingDownToItsFirstFrameAndTheDaysFirstFram
     const std::string bar = Bar();
     Request(kCmdStop);
     ASSERT_EQ(controller.PlayState(), kStopped);
-    Watch(w, [] { return false; }, 500);
+    TakeTheLastPaint(w);
     ASSERT_FALSE(w.frames.empty());
     from = w.frames.back().recordTime;
     onScreen = w.frames.size() - 1;
