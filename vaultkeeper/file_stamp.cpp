@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace korvelle::vault {
 namespace {
 
@@ -116,11 +118,10 @@ FileStamp FileStamp::Take(int fd, const struct stat& st) {
 }
 
 std::optional<FileStamp> FileStamp::OfPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
   struct stat st {};
-  std::optional<FileStamp> s;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) s = Take(fd, st);
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return std::nullopt;
+  const FileStamp s = Take(fd, st);
   ::close(fd);
   return s;
 }

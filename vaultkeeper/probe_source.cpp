@@ -10,16 +10,14 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/regular_file.h"
+
 namespace korvelle::vault {
 
 std::optional<ProbeSource> ProbeSource::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return std::nullopt;
   // A probe reads a small part of a file, often far from where it read before: read-ahead
   // would bring in what it never looks at (on a USB stick, seconds per medium).
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/record_chain.h"
+#include "platform/regular_file.h"
 #include "vaultkeeper/format_screen.h"
 
 namespace korvelle::vault {
@@ -70,13 +71,9 @@ void MendDamagedTimes(std::vector<VideoEntry>& list) {
 
 std::optional<FileSource> FileSource::Open(const std::string& path, std::size_t bufferSize,
                                           const std::optional<FileStamp>& listed) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return std::nullopt;
   FileStamp stamp = FileStamp::Of(st);
   if (listed && listed->size == stamp.size && listed->mtimeNs == stamp.mtimeNs &&
       listed->ctimeNs == stamp.ctimeNs) {
